@@ -1,0 +1,32 @@
+# zt_embed_data(TARGET [NAME FILE]...)
+# Compiles the given files into TARGET as its read-only data store, each under
+# the upper-case data name before it. Every executable that links the data
+# library calls this exactly once (with no pairs for an empty store).
+function(zt_embed_data target)
+  set(pairs ${ARGN})
+  list(LENGTH pairs count)
+  math(EXPR odd "${count} % 2")
+  if(odd)
+    message(FATAL_ERROR "zt_embed_data(${target}): names and files must come in pairs")
+  endif()
+  set(args)
+  set(deps)
+  while(pairs)
+    list(POP_FRONT pairs name file)
+    string(TOUPPER "${name}" upper)
+    if(NOT upper STREQUAL name)
+      message(FATAL_ERROR "zt_embed_data(${target}): data name '${name}' must be upper case")
+    endif()
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args "${name}" "${file}")
+    list(APPEND deps "${file}")
+  endwhile()
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_DataStore.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND zt-embedgen "${out}" ${args}
+    DEPENDS zt-embedgen ${deps}
+    COMMENT "Embedding data items into ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+endfunction()

@@ -1,0 +1,12 @@
+// Lookup in the executable's generated data store.
+#include "data/DataStore.h"
+
+#include <cstring>
+
+const DataStoreItem* FindStoredItem(const char* upperName)
+{
+    for (uint32_t i = 0; i < DataStoreItemCount; ++i) {
+        if (std::strcmp(DataStoreItems[i].name, upperName) == 0) return &DataStoreItems[i];
+    }
+    return nullptr;
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the plain build, the sanitized builds, and each
+# libFuzzer target over its seed corpus for a bounded time.
+#   ZT_FUZZ_SECONDS  seconds per fuzz target (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+fuzz_seconds=${ZT_FUZZ_SECONDS:-60}
+passed=0
+failed=0
+summary=()
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local dir=$1 label=$2 log
+  log=$(mktemp)
+  if (cd "$dir" && ctest --output-on-failure -j 2 2>&1) | tee "$log" | tail -n 30; then :; fi
+  local line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
+  if [ -z "$line" ]; then
+    failed=$((failed + 1)); summary+=("$label: ctest did not finish")
+  else
+    total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+    fails=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+    passed=$((passed + total - fails)); failed=$((failed + fails))
+    summary+=("$label: $line")
+  fi
+  rm -f "$log"
+}
+
+echo "== plain build"
+scripts/build.sh build
+run_ctest build plain
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
+scripts/build.sh build-asan -DZT_SANITIZE=address,undefined -DZT_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan+ubsan
+
+echo "== fuzz targets (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZT_FUZZ=ON
+for target in build-fuzz/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus=$(mktemp -d)
+  [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
+  if "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 >"build-fuzz/$name.log" 2>&1; then
+    passed=$((passed + 1)); summary+=("fuzz: $name clean for ${fuzz_seconds}s")
+  else
+    failed=$((failed + 1)); summary+=("fuzz: $name FAILED (build-fuzz/$name.log)")
+    tail -n 40 "build-fuzz/$name.log"
+  fi
+  rm -rf "$corpus"
+done
+
+echo
+printf '%s\n' "${summary[@]}"
+echo "all: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
