@@ -1,0 +1,10 @@
+// The subcommands of zelk.  Each takes the arguments after its name and
+// returns the process status: 0 done, 1 failed, 2 bad arguments.
+#pragma once
+
+#include <string>
+
+int RunBank(int argc, char** argv);
+
+// Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
+int UsageError(const std::string& message);
