@@ -1,0 +1,44 @@
+// The sound device the wave-out output plays through: mono PCM buffers
+// queued in order and marked done when played or discarded, polled by the
+// playback thread rather than signalled.  Implementations live in platform/
+// (SDL, headless) and in the tests.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+// One device buffer's header: the device sets kDone once the buffer has been
+// played or discarded; the playback thread polls it.
+struct WaveHeader {
+    static constexpr uint32_t kDone = 1;
+    static constexpr uint32_t kPrepared = 2;
+
+    const uint8_t* data = nullptr;
+    uint32_t length = 0; // bytes
+    std::atomic<uint32_t> flags{0};
+
+    bool Done() const { return (flags.load(std::memory_order_acquire) & kDone) != 0; }
+};
+
+// Every operation returns true on success.  Open is called once, before any
+// other; the remaining calls come from one thread at a time.
+class WaveDevice {
+public:
+    static constexpr int32_t kMaxQueued = 32;
+
+    virtual ~WaveDevice() = default;
+
+    // Opens the default device for mono PCM; plays as soon as buffers arrive.
+    virtual bool Open(int32_t sampleRate, int32_t bitsPerSample) = 0;
+    virtual bool Prepare(WaveHeader& header) = 0;
+    virtual bool Unprepare(WaveHeader& header) = 0;
+    // Queues a prepared buffer behind those already queued (at most kMaxQueued).
+    virtual bool Write(WaveHeader& header) = 0;
+    // Discards everything queued at once and marks it done.
+    virtual bool Reset() = 0;
+    virtual bool Pause() = 0;
+    virtual bool Restart() = 0;
+    // Low word: left level, high word: right level, each 0..0xFFFF.
+    virtual bool SetVolume(uint32_t volume) = 0;
+    virtual bool Close() = 0;
+};

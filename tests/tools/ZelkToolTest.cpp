@@ -1,0 +1,51 @@
+#include "audio/WaveformBank.h"
+
+#include "tests/support/RunTool.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const std::string kZelk = ZELK_PATH;
+
+TEST(ZelkToolTest, HelpListsTheCommands)
+{
+    const ToolResult result = RunTool(kZelk + " --help");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("bank -o FILE"), std::string::npos);
+}
+
+TEST(ZelkToolTest, BadArgumentsExitWithStatusTwoAndWriteNothing)
+{
+    TempFolder folder;
+    for (const char* arguments : {"", " frobnicate", " bank", " bank -o", " bank -o out.raw --loud"}) {
+        const ToolResult result = RunTool(kZelk + arguments);
+        EXPECT_EQ(result.status, 2) << arguments;
+        EXPECT_NE(result.output.find("zelk: "), std::string::npos) << arguments;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
+}
+
+TEST(ZelkToolTest, BankWritesTheWholeBank)
+{
+    TempFolder folder;
+    ASSERT_EQ(RunTool(kZelk + " bank -o bank.raw").status, 0);
+    const std::string written = folder.Read("bank.raw");
+    const auto bank = std::make_unique<WaveformBank>();
+    ASSERT_EQ(written.size(), sizeof bank->samples);
+    EXPECT_EQ(written, std::string(reinterpret_cast<const char*>(bank->samples), sizeof bank->samples));
+}
+
+TEST(ZelkToolTest, UnwritableOutputFailsWithoutLeavingAFile)
+{
+    TempFolder folder;
+    const ToolResult result = RunTool(kZelk + " bank -o missing/folder/bank.raw");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.output.find("cannot write missing/folder/bank.raw"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
+}
+
+} // namespace
