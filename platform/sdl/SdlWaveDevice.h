@@ -1,0 +1,33 @@
+// The sound device on SDL2: the default audio device, drained by SDL's
+// callback.  The callback runs on SDL's audio thread; every other call comes
+// from the playback thread or, before it starts and after it ends, the
+// window thread.  The queue is guarded by SDL's device lock.
+#pragma once
+
+#include "audio/WaveDevice.h"
+#include "audio/WaveQueue.h"
+
+#include <atomic>
+#include <cstdint>
+
+class SdlWaveDevice final : public WaveDevice {
+public:
+    ~SdlWaveDevice() override { Close(); }
+
+    bool Open(int32_t sampleRate, int32_t bitsPerSample) override;
+    bool Prepare(WaveHeader& header) override;
+    bool Unprepare(WaveHeader& header) override;
+    bool Write(WaveHeader& header) override;
+    bool Reset() override;
+    bool Pause() override;
+    bool Restart() override;
+    bool SetVolume(uint32_t volume) override;
+    bool Close() override;
+
+private:
+    static void Callback(void* self, uint8_t* stream, int length);
+
+    uint32_t device_ = 0; // SDL_AudioDeviceID; 0 while closed
+    WaveQueue queue_;
+    std::atomic<uint32_t> level_{0xFFFF};
+};
