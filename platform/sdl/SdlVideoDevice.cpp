@@ -1,0 +1,184 @@
+// The window and screen on SDL2.
+#include "platform/sdl/SdlVideoDevice.h"
+
+#include <SDL.h>
+
+namespace {
+
+constexpr int32_t kSceneRate = 60; // the scene is made for about 60 frames per second
+
+int32_t VirtualKey(SDL_Keycode key)
+{
+    if (key == SDLK_ESCAPE) return 27;
+    if (key >= SDLK_F1 && key <= SDLK_F12) return 112 + (key - SDLK_F1);
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key == SDLK_SPACE) return 32;
+    if (key == SDLK_RETURN) return 13;
+    return 0;
+}
+
+// The largest whole factor of the image that fits the area, at least 1.
+int32_t ScaleFactor(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_t height)
+{
+    int32_t factor = areaWidth / width < areaHeight / height ? areaWidth / width : areaHeight / height;
+    return factor < 1 ? 1 : factor;
+}
+
+} // namespace
+
+bool SdlVideoDevice::Init()
+{
+    if (initialised_) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    initialised_ = true;
+    SDL_DisableScreenSaver();
+    return true;
+}
+
+bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height, bool fullScreen)
+{
+    if (!initialised_) return false;
+    width_ = width;
+    height_ = height;
+    int32_t factor = 1;
+    SDL_Rect desktop;
+    if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) factor = ScaleFactor(desktop.w, desktop.h, width, height);
+    const Uint32 flags = fullScreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
+    window_ = SDL_OpenWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor, flags);
+    return window_ != nullptr;
+}
+
+bool SdlVideoDevice::EnterFullScreen()
+{
+    if (!window_) return false;
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+bool SdlVideoDevice::CreateSurfaces()
+{
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) return false;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!texture_) return false;
+
+    SDL_RendererInfo info;
+    SDL_DisplayMode mode;
+    const bool vsync = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    const int index = SDL_GetWindowDisplayIndex(window_);
+    refreshesPerFrame_ = 0;
+    if (vsync && index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0) {
+        // The whole number of refreshes that brings refresh / n closest to 60.
+        refreshesPerFrame_ = (mode.refresh_rate + kSceneRate / 2) / kSceneRate;
+        if (refreshesPerFrame_ < 1) refreshesPerFrame_ = 1;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+bool SdlVideoDevice::LockImage(uint32_t*& pixels, int32_t& pitchInPixels)
+{
+    if (!texture_) return false;
+    void* memory = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) != 0) return false;
+    pixels = static_cast<uint32_t*>(memory);
+    pitchInPixels = pitch / 4;
+    return true;
+}
+
+void SdlVideoDevice::UnlockImage()
+{
+    if (texture_) SDL_UnlockTexture(texture_);
+}
+
+void SdlVideoDevice::ShowImage()
+{
+    if (!renderer_) return;
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
+    const int32_t factor = ScaleFactor(outputWidth, outputHeight, width_, height_);
+    const SDL_Rect target = {(outputWidth - width_ * factor) / 2, (outputHeight - height_ * factor) / 2, width_ * factor,
+                             height_ * factor};
+    const int32_t presents = refreshesPerFrame_ > 0 ? refreshesPerFrame_ : 1;
+    for (int32_t i = 0; i < presents; ++i) {
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderPresent(renderer_);
+    }
+    if (refreshesPerFrame_ == 0) PaceByTimer();
+}
+
+void SdlVideoDevice::PaceByTimer()
+{
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t frame = frequency / kSceneRate;
+    if (nextFrameTicks_ == 0 || now > nextFrameTicks_ + frame) nextFrameTicks_ = now; // start, or fell behind
+    nextFrameTicks_ += frame;
+    if (nextFrameTicks_ > now) SDL_Delay(static_cast<Uint32>((nextFrameTicks_ - now) * 1000 / frequency));
+}
+
+bool SdlVideoDevice::PollEvent(VideoEvent& event)
+{
+    SDL_Event sdl;
+    if (!initialised_ || !SDL_PollEvent(&sdl)) return false;
+    event = VideoEvent{};
+    switch (sdl.type) {
+    case SDL_QUIT: event.kind = VideoEvent::Kind::Quit; break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        event.kind = sdl.type == SDL_KEYDOWN ? VideoEvent::Kind::KeyDown : VideoEvent::Kind::KeyUp;
+        event.virtualKey = VirtualKey(sdl.key.keysym.sym);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (sdl.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: event.kind = VideoEvent::Kind::FocusGained; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: event.kind = VideoEvent::Kind::FocusLost; break;
+        case SDL_WINDOWEVENT_MINIMIZED: event.kind = VideoEvent::Kind::Minimized; break;
+        case SDL_WINDOWEVENT_RESTORED: event.kind = VideoEvent::Kind::Restored; break;
+        case SDL_WINDOWEVENT_EXPOSED: event.kind = VideoEvent::Kind::Exposed; break;
+        default: break;
+        }
+        break;
+    default: break;
+    }
+    return true;
+}
+
+void SdlVideoDevice::WaitEvent()
+{
+    if (initialised_) SDL_WaitEvent(nullptr);
+}
+
+void SdlVideoDevice::RequestClose()
+{
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
+bool SdlVideoDevice::Minimized() const
+{
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED);
+}
+
+void SdlVideoDevice::Release()
+{
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    initialised_ = false;
+}

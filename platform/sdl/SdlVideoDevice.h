@@ -1,0 +1,38 @@
+// The window and screen on SDL2.  Window thread only.
+#pragma once
+
+#include "platform/VideoDevice.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class SdlVideoDevice final : public VideoDevice {
+public:
+    ~SdlVideoDevice() override { Release(); }
+
+    bool Init() override;
+    bool OpenWindow(const char* title, int32_t width, int32_t height, bool fullScreen) override;
+    bool EnterFullScreen() override;
+    bool CreateSurfaces() override;
+    bool LockImage(uint32_t*& pixels, int32_t& pitchInPixels) override;
+    void UnlockImage() override;
+    void ShowImage() override;
+    bool PollEvent(VideoEvent& event) override;
+    void WaitEvent() override;
+    void RequestClose() override;
+    bool Minimized() const override;
+    void Release() override;
+
+private:
+    void PaceByTimer();
+
+    bool initialised_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t refreshesPerFrame_ = 0; // 0: no vsync or unknown refresh, a timer paces frames
+    uint64_t nextFrameTicks_ = 0;
+};
