@@ -47,7 +47,7 @@ bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height
     SDL_Rect desktop;
     if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) factor = ScaleFactor(desktop.w, desktop.h, width, height);
     const Uint32 flags = fullScreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_OpenWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor, flags);
+    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor, flags);
     return window_ != nullptr;
 }
 
