@@ -46,7 +46,7 @@ bool Bitmap::Create(int32_t width, int32_t height, uint32_t bitsPerPixel, uint32
     }
     if (!Storage) {
         char message[96];
-        std::snprintf(message, sizeof message, "Error: no memory for a %d x %d bitmap", static_cast<int>(width),
+        std::snprintf(message, sizeof message, "Error: cannot allocate a %d x %d bitmap", static_cast<int>(width),
                       static_cast<int>(height));
         ReportFailure(message, kModule, kLineCreate);
         Width = Height = 0;
