@@ -1,0 +1,60 @@
+// The display: the window, the 320 x 240 frame of 8-bit colour indices the
+// scene draws into, the 256-colour palette, and the presentation of each
+// frame through the platform's video device.  Window thread only.
+#pragma once
+
+#include "graphics/Bitmap.h"
+#include "platform/VideoDevice.h"
+
+#include <cstdint>
+
+class Display {
+public:
+    using KeyHandler = void (*)(int32_t virtualKey);
+
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // The platform's video device and who hears key releases; set before
+    // CreateMainWindow.
+    void UseDevice(VideoDevice* device) { video = device; }
+    void OnKeyReleased(KeyHandler handler) { keyReleased = handler; }
+
+    void CreateMainWindow();
+    void InitSurfaces();
+    // Colours are looked up per frame, so a new palette shows with the next Present.
+    void ApplyPalette();
+    void Present();
+    // Releases the window and screen; harmless to repeat.
+    void Release();
+
+    // Takes the next waiting event; false when none waits.
+    bool PollEvent(VideoEvent& event);
+    // Blocks until an event arrives.
+    void WaitEvent();
+    bool Minimized() const;
+
+    // The two event handlers, one per mode; return false once the window has
+    // closed and the main loop must end.
+    bool FullScreenEvent(const VideoEvent& event);
+    bool WindowedEvent(const VideoEvent& event);
+    bool HandleEvent(const VideoEvent& event) { return FullScreen ? FullScreenEvent(event) : WindowedEvent(event); }
+
+    // Converts Frame through PaletteEntries into 32-bit 0x00RRGGBB pixels.
+    void CopyFrame32(uint32_t* pixels, int32_t pitchInPixels) const;
+
+    uint32_t Active = 1;
+    uint32_t FullScreen = 1;
+    uint32_t Width = 320;
+    int32_t Height = 240;
+    VideoDevice* Window = nullptr; // the device once its window exists
+    uint8_t PaletteEntries[256][4] = {}; // red, green, blue, flags
+    Bitmap Frame;
+
+private:
+    VideoDevice* video = nullptr;
+    KeyHandler keyReleased = nullptr;
+    bool surfaces = false;
+};
