@@ -118,7 +118,7 @@ private:
         const size_t width = std::max<size_t>(2, DigitsOf(song_.positions.size() - 1));
         Line("");
         Line("positions");
-        Line("# " + std::string(width, ' ') + " voice 0 voice 1 voice 2 voice 3");
+        Line("# " + std::string(width + 1, ' ') + " voice 0 voice 1 voice 2 voice 3");
         for (size_t p = 0; p < song_.positions.size(); ++p) {
             const SongPosition& position = song_.positions[p];
             std::string line = "  " + Label(p, width);

@@ -237,8 +237,9 @@ private:
         return true;
     }
 
-    // "N:" before a row must be the row's own number.
-    bool RowLabel(const std::vector<Token>& tokens, size_t row, size_t& first)
+    // "N:" before a row must be the row's own number; in a track it may also
+    // skip ahead, leaving the rows between empty. Sets row to the row's number.
+    bool RowLabel(const std::vector<Token>& tokens, bool mayskip, size_t& row, size_t& first)
     {
         first = 0;
         const Token& token = tokens[0];
@@ -246,10 +247,11 @@ private:
         const std::string_view digits(token.text.data(), token.text.size() - 1);
         if (!AllDigits(digits)) return true;
         const auto value = DecimalValue(digits, 99999);
-        if (!value || static_cast<size_t>(*value) != row) {
-            return Fail(token, "expected label " + std::to_string(row) + ": (this is row " + std::to_string(row) +
-                                   " of the block), got '" + token.text + "'");
+        if (!value || static_cast<size_t>(*value) < row || (!mayskip && static_cast<size_t>(*value) != row)) {
+            return Fail(token, "expected label " + std::to_string(row) + ":" + (mayskip ? " or a later one" : "") +
+                                   " (rows go in order), got '" + token.text + "'");
         }
+        row = static_cast<size_t>(*value);
         first = 1;
         return true;
     }
@@ -393,8 +395,9 @@ private:
     bool SequenceRow(const std::vector<Token>& tokens)
     {
         SongInstrument& in = song_.instruments.back();
+        size_t row = in.sequence.size();
         size_t i = 0;
-        if (!RowLabel(tokens, in.sequence.size(), i)) return false;
+        if (!RowLabel(tokens, false, row, i)) return false;
         if (in.sequence.size() == kSongMaxSequenceLength) return Fail(tokens[0], "a sequence has at most 255 entries");
         if (i == tokens.size()) return FailAtEnd("expected a sequence note");
         SongSequenceEntry entry;
@@ -477,10 +480,10 @@ private:
     bool TrackRow(const std::vector<Token>& tokens)
     {
         TrackDraft& track = tracks_[currentTrack_];
-        const size_t row = track.steps.size();
+        size_t row = track.steps.size();
         size_t i = 0;
-        if (!RowLabel(tokens, row, i)) return false;
-        if (row == 255) return Fail(tokens[0], "a track has at most 255 steps");
+        if (!RowLabel(tokens, true, row, i)) return false;
+        if (row >= 255) return Fail(tokens[0], "a track has at most 255 steps");
         if (i == tokens.size()) return FailAtEnd("expected a note");
         SongStep step;
         const Token& note = tokens[i++];
@@ -507,6 +510,8 @@ private:
         }
         if (i < tokens.size() && !Effect(tokens[i++], 15, step.command, step.parameter)) return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the row (note, instrument, command)");
+        track.steps.resize(row);
+        track.rows.resize(row, {line_, tokens[0].column});
         track.steps.push_back(step);
         track.rows.push_back({line_, tokens[0].column});
         return true;
@@ -514,8 +519,9 @@ private:
 
     bool PositionRow(const std::vector<Token>& tokens)
     {
+        size_t row = song_.positions.size();
         size_t i = 0;
-        if (!RowLabel(tokens, song_.positions.size(), i)) return false;
+        if (!RowLabel(tokens, false, row, i)) return false;
         if (song_.positions.size() == kSongMaxPositions) return Fail(tokens[0], "a song has at most 4095 positions");
         SongPosition position;
         for (int v = 0; v < kSongVoiceCount; ++v, ++i) {
