@@ -66,6 +66,8 @@ public:
     bool Parse(std::string_view text)
     {
         song_ = SongFile{};
+        // Some editors start a UTF-8 file with a byte order mark.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         int lineNumber = 0;
         size_t start = 0;
         while (start <= text.size()) {
