@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -26,6 +27,9 @@ TEST(ZelkSongCommands, ExampleCompilesAndComesBackThroughDecompile)
     ASSERT_EQ(RunZelk("compile b.zsrc -o b.zlk"), 0);
     EXPECT_EQ(folder.Read("a.zlk"), folder.Read("b.zlk"));
     EXPECT_EQ(folder.Read("a.zlk").substr(0, 3), "ZLK");
+    // The build compiled the same source with zt_compile_song.
+    std::ifstream built(ZT_EXAMPLE_SONG_FILE, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()), folder.Read("a.zlk"));
 }
 
 TEST(ZelkSongCommands, SourceErrorNamesThePlaceAndWritesNothing)
