@@ -134,7 +134,7 @@ TEST(SongSource, ErrorsNameLineColumnAndWhatWasExpected)
         {"instrument 1 A\ninstrument 2 A\ntrack 1\n C-3 A\n", 4, 6, "expected the number instead"},
         {"steps 2\ntrack 1\n C-3\n ---\n D-3\n", 5, 2, "expected the end of track 1"},
         {"instrument 2\n", 1, 12, "expected instrument number 1"},
-        {"instrument 1\n  volme 64\n", 2, 3, "expected a sequence note"},
+        {"instrument 1\n  volme 64\n", 2, 3, "expected an instrument setting"},
         {"instrument 1\n  +63\n", 2, 3, "expected a sequence note"},
         {"instrument 1\n  +0 tri 800\n", 2, 10, "expected a command (0..7"},
         {"instrument 1\n  +0 sine\n", 2, 6, "expected a waveform"},

@@ -64,7 +64,7 @@ private:
             Line(line);
         }
         if (song_.nameTableOffset) {
-            Line("# The names are not where they usually are; the bytes under 'extra' hold them.");
+            Line("# The name table does not follow the instruments: it is read at this byte offset.");
             Line("nametable " + Number(*song_.nameTableOffset));
         }
     }

@@ -68,15 +68,13 @@ public:
         song_ = SongFile{};
         // Some editors start a UTF-8 file with a byte order mark.
         if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        int lineNumber = 0;
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
             std::string_view line = text.substr(start, end - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            ++lineNumber;
-            line_ = lineNumber;
+            ++line_;
             lineLength_ = static_cast<int>(line.size());
             std::vector<Token> tokens;
             if (!Tokenize(line, tokens)) return false;
@@ -187,7 +185,13 @@ private:
         case Block::Track: return TrackRow(tokens);
         case Block::Positions: return PositionRow(tokens);
         case Block::Extra: return ExtraRow(tokens);
-        case Block::Instrument: return SequenceRow(tokens);
+        case Block::Instrument:
+            if (!first.quoted && IsIdentifier(first.text) && !ParseNoteName(first.text)) {
+                return Fail(first, "expected an instrument setting (volume, wavelength, attack, decay, sustain, "
+                                   "release, vibrato, hardcut, square, filter, unused, sequence) or a sequence "
+                                   "entry, got '" + first.text + "'");
+            }
+            return SequenceRow(tokens);
         case Block::None: break;
         }
         return Fail(first, "expected a song setting (song, version, multiplier, steps, restart, subsongs, nametable) "
