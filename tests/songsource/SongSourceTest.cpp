@@ -158,6 +158,48 @@ TEST(SongSource, ErrorsNameLineColumnAndWhatWasExpected)
     }
 }
 
+// What the file holds but the player does not handle compiles as written,
+// with a warning at its place.
+TEST(SongSource, WarnsOfValuesThePlayerDoesNotHandle)
+{
+    const char* const source = "restart 2\n"
+                               "subsongs 0 1\n"
+                               "instrument 1\n"
+                               "  volume 65\n"
+                               "  wavelength 6\n"
+                               "  release 2 70\n"
+                               "  sequence 1\n"
+                               "    +0 5\n"
+                               "positions\n"
+                               "  1 0 0 2\n"
+                               "track 1\n"
+                               "  C#6 02\n";
+    SongFile song;
+    SourceError error;
+    std::vector<SourceError> warnings;
+    ASSERT_TRUE(ParseSongSource(source, song, error, &warnings)) << error.message;
+    EXPECT_EQ(song.restartPosition, 2);
+    EXPECT_EQ(song.tracks[1][0].note, 62);
+    struct Expected {
+        int line;
+        int column;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {1, 9, "position 2 is beyond the last position"}, {2, 12, "position 1 is beyond the last position"},
+        {4, 10, "volumes up to 64, not 65"},             {5, 14, "wave length indexes up to 5, not 6"},
+        {6, 13, "levels up to 64, not 70"},              {8, 8, "waveforms up to 4, not 5"},
+        {10, 9, "track 2 is beyond the highest track (1)"}, {12, 3, "C#6 is above B-5"},
+        {12, 7, "instrument 2 does not exist"},
+    };
+    ASSERT_EQ(warnings.size(), std::size(expected));
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        EXPECT_EQ(warnings[i].line, expected[i].line) << warnings[i].message;
+        EXPECT_EQ(warnings[i].column, expected[i].column) << warnings[i].message;
+        EXPECT_NE(warnings[i].message.find(expected[i].text), std::string::npos) << warnings[i].message;
+    }
+}
+
 TEST(SongSource, FormatsErrorsForEditors)
 {
     EXPECT_EQ(FormatSourceError("a.zsrc", {3, 7, "expected a note"}), "a.zsrc:3:7: expected a note");

@@ -84,12 +84,18 @@ public:
         return Finish();
     }
 
+    std::vector<SourceError> TakeWarnings() { return std::move(warnings_); }
+
 private:
     enum class Block { None, Instrument, Track, Positions, Extra };
 
     struct TrackDraft {
         std::vector<SongStep> steps;
         std::vector<Location> rows;
+    };
+    struct Use {
+        size_t value;
+        Location where;
     };
     struct NameReference {
         size_t track;
@@ -112,6 +118,18 @@ private:
         return Fail(where.column, std::move(message));
     }
     bool FailAtEnd(std::string message) { return Fail(lineLength_ + 1, std::move(message)); }
+
+    // Values the file can hold but the player does not play as meant are
+    // compiled as written, with a warning.
+    void WarnAt(Location where, std::string message) { warnings_.push_back({where.line, where.column, std::move(message)}); }
+    bool WarnAbove(const Token& token, long value, long playable, const char* what)
+    {
+        if (value > playable) {
+            WarnAt({line_, token.column}, std::string("the player handles ") + what + " up to " +
+                                              std::to_string(playable) + ", not " + std::to_string(value));
+        }
+        return true;
+    }
 
     bool Tokenize(std::string_view line, std::vector<Token>& tokens)
     {
@@ -281,6 +299,7 @@ private:
                 uint16_t start = 0;
                 if (!NumberInto(tokens[i], 65535, "a start position", start)) return false;
                 song_.subsongStarts.push_back(start);
+                startUses_.push_back({start, {line_, tokens[i].column}});
             }
             return true;
         }
@@ -303,7 +322,10 @@ private:
         }
         if (k == "restart") {
             if (!ArgumentCount(tokens, 1, 1, "the restart position")) return false;
-            return NumberInto(tokens[1], 65535, "the restart position", song_.restartPosition);
+            startUses_.push_back({0, {line_, tokens[1].column}});
+            if (!NumberInto(tokens[1], 65535, "the restart position", song_.restartPosition)) return false;
+            startUses_.back().value = song_.restartPosition;
+            return true;
         }
         // nametable
         if (!ArgumentCount(tokens, 1, 1, "the byte offset of the name table")) return false;
@@ -342,18 +364,20 @@ private:
         if (!FirstTime(instrumentSeen_, keyword)) return false;
         SongInstrument& in = song_.instruments.back();
         if (k == "volume") {
-            return ArgumentCount(tokens, 1, 1, "the volume (0..64)") && NumberInto(tokens[1], 255, "the volume", in.volume);
+            return ArgumentCount(tokens, 1, 1, "the volume (0..64)") &&
+                   NumberInto(tokens[1], 255, "the volume", in.volume) && WarnAbove(tokens[1], in.volume, 64, "volumes");
         }
         if (k == "wavelength") {
             return ArgumentCount(tokens, 1, 1, "the wave length index (0..5)") &&
-                   NumberInto(tokens[1], 7, "the wave length index", in.waveLength);
+                   NumberInto(tokens[1], 7, "the wave length index", in.waveLength) &&
+                   WarnAbove(tokens[1], in.waveLength, 5, "wave length indexes");
         }
         if (k == "attack" || k == "decay" || k == "release") {
             uint8_t& length = k == "attack" ? in.attackLength : k == "decay" ? in.decayLength : in.releaseLength;
             uint8_t& level = k == "attack" ? in.attackVolume : k == "decay" ? in.decayVolume : in.releaseVolume;
             return ArgumentCount(tokens, 2, 2, "length in ticks and the level at its end") &&
                    NumberInto(tokens[1], 255, "a length in ticks", length) &&
-                   NumberInto(tokens[2], 255, "a level", level);
+                   NumberInto(tokens[2], 255, "a level", level) && WarnAbove(tokens[2], level, 64, "levels");
         }
         if (k == "sustain") {
             return ArgumentCount(tokens, 1, 1, "the sustain length in ticks") &&
@@ -417,6 +441,7 @@ private:
                                       wave.text + "'");
             }
             entry.waveform = *waveform;
+            WarnAbove(wave, entry.waveform, 4, "waveforms");
         }
         if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command1, entry.parameter1)) return false;
         if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command2, entry.parameter2)) return false;
@@ -497,6 +522,7 @@ private:
             step.note = 0;
         } else if (const auto value = note.quoted ? std::nullopt : ParseNoteName(note.text)) {
             step.note = *value;
+            if (step.note > 60) WarnAt({line_, note.column}, note.text + " is above B-5, the highest note the player plays");
         } else {
             return Fail(note, "expected a note (C-1..B-5 such as C-3 or C#3, up to D-6, or --- for none), got '" +
                                   note.text + "'");
@@ -507,6 +533,7 @@ private:
                 step.instrument = 0;
             } else if (!instrument.quoted && AllDigits(instrument.text)) {
                 if (!NumberInto(instrument, 63, "an instrument number", step.instrument)) return false;
+                instrumentUses_.push_back({step.instrument, {line_, instrument.column}});
             } else if (!instrument.quoted && IsIdentifier(instrument.text)) {
                 references_.push_back({currentTrack_, row, instrument.text, {line_, instrument.column}});
             } else {
@@ -535,6 +562,7 @@ private:
                 return FailAtEnd("expected the track of voice " + std::to_string(v) + " (such as 3, 3+12 or 3-5)");
             }
             if (!VoiceEntry(tokens[i], position.track[v], position.transpose[v])) return false;
+            trackUses_.push_back({position.track[v], {line_, tokens[i].column}});
         }
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the position (four voices)");
         song_.positions.push_back(position);
@@ -589,11 +617,36 @@ private:
         for (const NameReference& reference : references_) {
             if (!ResolveName(reference)) return false;
         }
+        WarnOfMissingParts();
         if (song_.nameTableOffset && namedAt_.line) {
             return FailAt(namedAt_, "expected no names: with 'nametable' the names are in the raw bytes "
                                     "(see line " + std::to_string(nameTableAt_.line) + ")");
         }
         return true;
+    }
+
+    void WarnOfMissingParts()
+    {
+        for (const Use& use : trackUses_) {
+            if (use.value >= song_.tracks.size()) {
+                WarnAt(use.where, "track " + std::to_string(use.value) + " is beyond the highest track (" +
+                                      std::to_string(song_.tracks.size() - 1) + ")");
+            }
+        }
+        for (const Use& use : instrumentUses_) {
+            if (use.value > song_.instruments.size()) {
+                WarnAt(use.where, "instrument " + std::to_string(use.value) + " does not exist (the song has " +
+                                      std::to_string(song_.instruments.size()) + ")");
+            }
+        }
+        for (const Use& use : startUses_) {
+            if (use.value >= song_.positions.size()) {
+                WarnAt(use.where, "position " + std::to_string(use.value) + " is beyond the last position");
+            }
+        }
+        std::stable_sort(warnings_.begin(), warnings_.end(), [](const SourceError& a, const SourceError& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
     }
 
     bool ResolveName(const NameReference& reference)
@@ -627,16 +680,22 @@ private:
     std::map<size_t, TrackDraft> tracks_;
     size_t currentTrack_ = 0;
     std::vector<NameReference> references_;
+    std::vector<Use> trackUses_;
+    std::vector<Use> instrumentUses_;
+    std::vector<Use> startUses_; // restart and subsong starts
+    std::vector<SourceError> warnings_;
     Location namedAt_;
     Location nameTableAt_;
 };
 
 } // namespace
 
-bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error)
+bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error, std::vector<SourceError>* warnings)
 {
     SourceParser parser(song, error);
-    return parser.Parse(text);
+    if (!parser.Parse(text)) return false;
+    if (warnings) *warnings = parser.TakeWarnings();
+    return true;
 }
 
 std::string FormatSourceError(const std::string& file, const SourceError& error)

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct SourceError {
     int line = 0;   // from 1
@@ -13,8 +14,12 @@ struct SourceError {
     std::string message;
 };
 
-// Parses a whole source. On failure returns false with the first error.
-bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error);
+// Parses a whole source. On failure returns false with the first error. Values
+// that the file holds but the player does not handle (a track beyond the
+// highest, notes above B-5, volumes above 64, ...) compile as written and are
+// listed in warnings when given.
+bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error,
+                     std::vector<SourceError>* warnings = nullptr);
 
 // "FILE:LINE:COLUMN: MESSAGE", the form editors jump to.
 std::string FormatSourceError(const std::string& file, const SourceError& error);

@@ -40,9 +40,14 @@ int RunCompile(int argc, char** argv)
     }
     SongFile song;
     SourceError error;
-    if (!ParseSongSource(text, song, error)) {
+    std::vector<SourceError> warnings;
+    if (!ParseSongSource(text, song, error, &warnings)) {
         std::fprintf(stderr, "%s\n", FormatSourceError(source, error).c_str());
         return 1;
+    }
+    for (SourceError& warning : warnings) {
+        warning.message = "warning: " + warning.message;
+        std::fprintf(stderr, "%s\n", FormatSourceError(source, warning).c_str());
     }
     std::vector<uint8_t> bytes;
     std::string problem;
