@@ -216,7 +216,7 @@ private:
                            "or a block (instrument, track, positions, extra), got '" + first.text + "'");
     }
 
-    // Checks that the line has exactly count tokens after the keyword.
+    // Checks that least..most arguments follow the keyword.
     bool ArgumentCount(const std::vector<Token>& tokens, size_t least, size_t most, const char* expected)
     {
         if (tokens.size() - 1 < least) return FailAtEnd(std::string("expected ") + expected);
@@ -318,13 +318,14 @@ private:
         }
         if (k == "steps") {
             if (!ArgumentCount(tokens, 1, 1, "the number of steps in every track")) return false;
-            return NumberInto(tokens[1], 255, "the number of steps in every track", song_.trackLength);
+            if (!NumberInto(tokens[1], 255, "the number of steps in every track", song_.trackLength)) return false;
+            if (song_.trackLength == 0) WarnAt({line_, tokens[1].column}, "the player needs at least one step");
+            return true;
         }
         if (k == "restart") {
             if (!ArgumentCount(tokens, 1, 1, "the restart position")) return false;
-            startUses_.push_back({0, {line_, tokens[1].column}});
             if (!NumberInto(tokens[1], 65535, "the restart position", song_.restartPosition)) return false;
-            startUses_.back().value = song_.restartPosition;
+            startUses_.push_back({song_.restartPosition, {line_, tokens[1].column}});
             return true;
         }
         // nametable
