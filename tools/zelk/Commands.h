@@ -5,6 +5,11 @@
 #include <string>
 
 int RunBank(int argc, char** argv);
+int RunCompile(int argc, char** argv);
+int RunDecompile(int argc, char** argv);
 
 // Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
 int UsageError(const std::string& message);
+
+// Reads a whole file as bytes; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& contents);

@@ -14,6 +14,8 @@ struct Command {
 
 const Command kCommands[] = {
     {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
+    {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
+    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };
 
 void PrintUsage()

@@ -1,0 +1,705 @@
+// Song source parser: one line at a time into a draft, then the checks that
+// need the whole source (track length, instrument names, track 0).
+#include "tools/songsource/SongSource.h"
+
+#include "tools/songsource/SongNotation.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Token {
+    std::string text;
+    int column = 0;
+    bool quoted = false;
+};
+
+struct Location {
+    int line = 0;
+    int column = 0;
+};
+
+const char* const kTopKeywords[] = {"song",     "version",    "multiplier", "steps",     "restart", "subsongs",
+                                    "nametable", "instrument", "track",      "positions", "extra"};
+const char* const kInstrumentKeywords[] = {"volume", "wavelength", "attack", "decay",  "sustain", "release",
+                                           "vibrato", "hardcut",   "square", "filter", "unused",  "sequence"};
+
+template <size_t N>
+bool IsOneOf(const Token& token, const char* const (&words)[N])
+{
+    if (token.quoted) return false;
+    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return token.text == w; });
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool AllDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Decimal value of text when it is all digits and at most max.
+std::optional<long> DecimalValue(std::string_view text, long max)
+{
+    if (!AllDigits(text) || text.size() > 6) return std::nullopt;
+    const long value = std::stol(std::string(text));
+    if (value > max) return std::nullopt;
+    return value;
+}
+
+class SourceParser {
+public:
+    SourceParser(SongFile& song, SourceError& error) : song_(song), error_(error) {}
+
+    bool Parse(std::string_view text)
+    {
+        song_ = SongFile{};
+        // Some editors start a UTF-8 file with a byte order mark.
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            ++line_;
+            lineLength_ = static_cast<int>(line.size());
+            std::vector<Token> tokens;
+            if (!Tokenize(line, tokens)) return false;
+            if (!tokens.empty() && !ParseLine(tokens)) return false;
+            start = end + 1;
+        }
+        return Finish();
+    }
+
+    std::vector<SourceError> TakeWarnings() { return std::move(warnings_); }
+
+private:
+    enum class Block { None, Instrument, Track, Positions, Extra };
+
+    struct TrackDraft {
+        std::vector<SongStep> steps;
+        std::vector<Location> rows;
+    };
+    struct Use {
+        size_t value;
+        Location where;
+    };
+    struct NameReference {
+        size_t track;
+        size_t step;
+        std::string name;
+        Location where;
+    };
+
+    bool Fail(int column, std::string message)
+    {
+        error_.line = line_;
+        error_.column = column;
+        error_.message = std::move(message);
+        return false;
+    }
+    bool Fail(const Token& token, std::string message) { return Fail(token.column, std::move(message)); }
+    bool FailAt(Location where, std::string message)
+    {
+        line_ = where.line;
+        return Fail(where.column, std::move(message));
+    }
+    bool FailAtEnd(std::string message) { return Fail(lineLength_ + 1, std::move(message)); }
+
+    // Values the file can hold but the player does not play as meant are
+    // compiled as written, with a warning.
+    void WarnAt(Location where, std::string message) { warnings_.push_back({where.line, where.column, std::move(message)}); }
+    bool WarnAbove(const Token& token, long value, long playable, const char* what)
+    {
+        if (value > playable) {
+            WarnAt({line_, token.column}, std::string("the player handles ") + what + " up to " +
+                                              std::to_string(playable) + ", not " + std::to_string(value));
+        }
+        return true;
+    }
+
+    bool Tokenize(std::string_view line, std::vector<Token>& tokens)
+    {
+        size_t i = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c == ' ' || c == '\t') {
+                ++i;
+                continue;
+            }
+            if (c == '#' || c == ';') break;
+            Token token;
+            token.column = static_cast<int>(i) + 1;
+            if (c == '"') {
+                if (!QuotedToken(line, i, token)) return false;
+            } else {
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ';' && line[i] != '"') {
+                    token.text += line[i++];
+                }
+                if (i < line.size() && line[i] == '"') {
+                    return Fail(static_cast<int>(i) + 1, "expected a space before the opening quote");
+                }
+            }
+            tokens.push_back(std::move(token));
+        }
+        return true;
+    }
+
+    // Reads "..." starting at line[i]; leaves i behind the closing quote.
+    bool QuotedToken(std::string_view line, size_t& i, Token& token)
+    {
+        token.quoted = true;
+        const int open = static_cast<int>(i) + 1;
+        ++i;
+        while (true) {
+            if (i >= line.size()) return Fail(open, "expected a closing quote before the end of the line");
+            const char c = line[i];
+            if (c == '"') break;
+            if (c != '\\') {
+                token.text += c;
+                ++i;
+                continue;
+            }
+            const int escapeColumn = static_cast<int>(i) + 1;
+            if (i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+                token.text += line[i + 1];
+                i += 2;
+            } else if (i + 3 < line.size() && line[i + 1] == 'x' && HexDigit(line[i + 2]) >= 0 &&
+                       HexDigit(line[i + 3]) >= 0) {
+                const int value = HexDigit(line[i + 2]) * 16 + HexDigit(line[i + 3]);
+                if (value == 0) return Fail(escapeColumn, "expected a byte other than \\x00 (names end at a zero byte)");
+                token.text += static_cast<char>(value);
+                i += 4;
+            } else {
+                return Fail(escapeColumn, "expected \\\", \\\\ or \\x and two hex digits after the backslash");
+            }
+        }
+        ++i;
+        if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ';' && line[i] != '#') {
+            return Fail(static_cast<int>(i) + 1, "expected a space after the closing quote");
+        }
+        return true;
+    }
+
+    bool ParseLine(const std::vector<Token>& tokens)
+    {
+        const Token& first = tokens[0];
+        if (IsOneOf(first, kTopKeywords)) return TopLine(tokens);
+        if (block_ == Block::Instrument && IsOneOf(first, kInstrumentKeywords)) return InstrumentLine(tokens);
+        switch (block_) {
+        case Block::Track: return TrackRow(tokens);
+        case Block::Positions: return PositionRow(tokens);
+        case Block::Extra: return ExtraRow(tokens);
+        case Block::Instrument:
+            if (!first.quoted && IsIdentifier(first.text) && !ParseNoteName(first.text)) {
+                return Fail(first, "expected an instrument setting (volume, wavelength, attack, decay, sustain, "
+                                   "release, vibrato, hardcut, square, filter, unused, sequence) or a sequence "
+                                   "entry, got '" + first.text + "'");
+            }
+            return SequenceRow(tokens);
+        case Block::None: break;
+        }
+        return Fail(first, "expected a song setting (song, version, multiplier, steps, restart, subsongs, nametable) "
+                           "or a block (instrument, track, positions, extra), got '" + first.text + "'");
+    }
+
+    // Checks that least..most arguments follow the keyword.
+    bool ArgumentCount(const std::vector<Token>& tokens, size_t least, size_t most, const char* expected)
+    {
+        if (tokens.size() - 1 < least) return FailAtEnd(std::string("expected ") + expected);
+        if (tokens.size() - 1 > most) return Fail(tokens[most + 1], "expected the end of the line");
+        return true;
+    }
+
+    bool Number(const Token& token, long max, const char* what, long& value)
+    {
+        const auto parsed = token.quoted ? std::nullopt : DecimalValue(token.text, max);
+        if (!parsed) {
+            return Fail(token, std::string("expected ") + what + " (a decimal number 0.." + std::to_string(max) +
+                                   "), got '" + token.text + "'");
+        }
+        value = *parsed;
+        return true;
+    }
+
+    template <typename T>
+    bool NumberInto(const Token& token, long max, const char* what, T& field)
+    {
+        long value = 0;
+        if (!Number(token, max, what, value)) return false;
+        field = static_cast<T>(value);
+        return true;
+    }
+
+    bool Name(const Token& token, std::string& name)
+    {
+        if (!token.quoted && !IsIdentifier(token.text)) {
+            return Fail(token, "expected a name (a word of letters, digits, '_' and '-', or a quoted text), got '" +
+                                   token.text + "'");
+        }
+        name = token.text;
+        return true;
+    }
+
+    // Each setting and block may be given once per scope.
+    bool FirstTime(std::set<std::string>& seen, const Token& keyword)
+    {
+        if (!seen.insert(keyword.text).second) return Fail(keyword, "'" + keyword.text + "' is given twice");
+        return true;
+    }
+
+    // "N:" before a row must be the row's own number; in a track it may also
+    // skip ahead, leaving the rows between empty. Sets row to the row's number.
+    bool RowLabel(const std::vector<Token>& tokens, bool mayskip, size_t& row, size_t& first)
+    {
+        first = 0;
+        const Token& token = tokens[0];
+        if (token.quoted || token.text.size() < 2 || token.text.back() != ':') return true;
+        const std::string_view digits(token.text.data(), token.text.size() - 1);
+        if (!AllDigits(digits)) return true;
+        const auto value = DecimalValue(digits, 99999);
+        if (!value || static_cast<size_t>(*value) < row || (!mayskip && static_cast<size_t>(*value) != row)) {
+            return Fail(token, "expected label " + std::to_string(row) + ":" + (mayskip ? " or a later one" : "") +
+                                   " (rows go in order), got '" + token.text + "'");
+        }
+        row = static_cast<size_t>(*value);
+        first = 1;
+        return true;
+    }
+
+    bool TopLine(const std::vector<Token>& tokens)
+    {
+        const Token& keyword = tokens[0];
+        const std::string& k = keyword.text;
+        if (k == "instrument") return InstrumentStart(tokens);
+        if (k == "track") return TrackStart(tokens);
+        block_ = Block::None;
+        if (!FirstTime(topSeen_, keyword)) return false;
+        if (k == "positions" || k == "extra") {
+            if (!ArgumentCount(tokens, 0, 0, "")) return false;
+            block_ = k == "positions" ? Block::Positions : Block::Extra;
+            return true;
+        }
+        if (k == "subsongs") {
+            if (!ArgumentCount(tokens, 1, kSongMaxSubsongs, "start positions of subsongs 1, 2, ...")) return false;
+            for (size_t i = 1; i < tokens.size(); ++i) {
+                uint16_t start = 0;
+                if (!NumberInto(tokens[i], 65535, "a start position", start)) return false;
+                song_.subsongStarts.push_back(start);
+                startUses_.push_back({start, {line_, tokens[i].column}});
+            }
+            return true;
+        }
+        if (k == "song") {
+            if (!ArgumentCount(tokens, 1, 1, "the song name")) return false;
+            namedAt_ = {line_, keyword.column};
+            return Name(tokens[1], song_.name);
+        }
+        if (k == "version") {
+            if (!ArgumentCount(tokens, 1, 1, "the format version (0 or 1)")) return false;
+            return NumberInto(tokens[1], 1, "the format version", song_.version);
+        }
+        if (k == "multiplier") {
+            if (!ArgumentCount(tokens, 1, 1, "the tick-rate multiplier (0..7)")) return false;
+            return NumberInto(tokens[1], 7, "the tick-rate multiplier", song_.tickRateMultiplier);
+        }
+        if (k == "steps") {
+            if (!ArgumentCount(tokens, 1, 1, "the number of steps in every track")) return false;
+            if (!NumberInto(tokens[1], 255, "the number of steps in every track", song_.trackLength)) return false;
+            if (song_.trackLength == 0) WarnAt({line_, tokens[1].column}, "the player needs at least one step");
+            return true;
+        }
+        if (k == "restart") {
+            if (!ArgumentCount(tokens, 1, 1, "the restart position")) return false;
+            if (!NumberInto(tokens[1], 65535, "the restart position", song_.restartPosition)) return false;
+            startUses_.push_back({song_.restartPosition, {line_, tokens[1].column}});
+            return true;
+        }
+        // nametable
+        if (!ArgumentCount(tokens, 1, 1, "the byte offset of the name table")) return false;
+        uint16_t offset = 0;
+        if (!NumberInto(tokens[1], 65535, "the byte offset of the name table", offset)) return false;
+        song_.nameTableOffset = offset;
+        nameTableAt_ = {line_, keyword.column};
+        return true;
+    }
+
+    bool InstrumentStart(const std::vector<Token>& tokens)
+    {
+        if (!ArgumentCount(tokens, 1, 2, "the instrument number")) return false;
+        const size_t number = song_.instruments.size() + 1;
+        long value = 0;
+        if (!Number(tokens[1], 255, "the instrument number", value)) return false;
+        if (static_cast<size_t>(value) != number) {
+            return Fail(tokens[1], "expected instrument number " + std::to_string(number) +
+                                       " (instruments are numbered in order from 1)");
+        }
+        SongInstrument instrument;
+        if (tokens.size() == 3) {
+            if (!Name(tokens[2], instrument.name)) return false;
+            if (!namedAt_.line) namedAt_ = {line_, tokens[2].column};
+        }
+        song_.instruments.push_back(std::move(instrument));
+        instrumentSeen_.clear();
+        block_ = Block::Instrument;
+        return true;
+    }
+
+    bool InstrumentLine(const std::vector<Token>& tokens)
+    {
+        const Token& keyword = tokens[0];
+        const std::string& k = keyword.text;
+        if (!FirstTime(instrumentSeen_, keyword)) return false;
+        SongInstrument& in = song_.instruments.back();
+        if (k == "volume") {
+            return ArgumentCount(tokens, 1, 1, "the volume (0..64)") &&
+                   NumberInto(tokens[1], 255, "the volume", in.volume) && WarnAbove(tokens[1], in.volume, 64, "volumes");
+        }
+        if (k == "wavelength") {
+            return ArgumentCount(tokens, 1, 1, "the wave length index (0..5)") &&
+                   NumberInto(tokens[1], 7, "the wave length index", in.waveLength) &&
+                   WarnAbove(tokens[1], in.waveLength, 5, "wave length indexes");
+        }
+        if (k == "attack" || k == "decay" || k == "release") {
+            uint8_t& length = k == "attack" ? in.attackLength : k == "decay" ? in.decayLength : in.releaseLength;
+            uint8_t& level = k == "attack" ? in.attackVolume : k == "decay" ? in.decayVolume : in.releaseVolume;
+            return ArgumentCount(tokens, 2, 2, "length in ticks and the level at its end") &&
+                   NumberInto(tokens[1], 255, "a length in ticks", length) &&
+                   NumberInto(tokens[2], 255, "a level", level) && WarnAbove(tokens[2], level, 64, "levels");
+        }
+        if (k == "sustain") {
+            return ArgumentCount(tokens, 1, 1, "the sustain length in ticks") &&
+                   NumberInto(tokens[1], 255, "the sustain length", in.sustainLength);
+        }
+        if (k == "vibrato") {
+            return ArgumentCount(tokens, 3, 3, "delay, depth and speed") &&
+                   NumberInto(tokens[1], 255, "the vibrato delay", in.vibratoDelay) &&
+                   NumberInto(tokens[2], 15, "the vibrato depth", in.vibratoDepth) &&
+                   NumberInto(tokens[3], 255, "the vibrato speed", in.vibratoSpeed);
+        }
+        if (k == "hardcut") {
+            if (!ArgumentCount(tokens, 1, 2, "the hard-cut length (0..7) and optionally 'release'")) return false;
+            if (!NumberInto(tokens[1], 7, "the hard-cut length", in.hardCutLength)) return false;
+            if (tokens.size() == 3 && (tokens[2].quoted || tokens[2].text != "release")) {
+                return Fail(tokens[2], "expected 'release' or the end of the line");
+            }
+            in.hardCutRelease = tokens.size() == 3;
+            return true;
+        }
+        if (k == "square") {
+            return ArgumentCount(tokens, 3, 3, "lower limit, upper limit and speed") &&
+                   NumberInto(tokens[1], 255, "the square lower limit", in.squareLowerLimit) &&
+                   NumberInto(tokens[2], 255, "the square upper limit", in.squareUpperLimit) &&
+                   NumberInto(tokens[3], 255, "the square speed", in.squareSpeed);
+        }
+        if (k == "filter") {
+            return ArgumentCount(tokens, 3, 3, "lower limit, upper limit and speed") &&
+                   NumberInto(tokens[1], 127, "the filter lower limit", in.filterLowerLimit) &&
+                   NumberInto(tokens[2], 63, "the filter upper limit", in.filterUpperLimit) &&
+                   NumberInto(tokens[3], 63, "the filter speed", in.filterSpeed);
+        }
+        if (k == "unused") {
+            return ArgumentCount(tokens, 4, 4, "header bytes 9, 10, 11 and the two spare bits") &&
+                   NumberInto(tokens[1], 255, "header byte 9", in.unusedBytes[0]) &&
+                   NumberInto(tokens[2], 255, "header byte 10", in.unusedBytes[1]) &&
+                   NumberInto(tokens[3], 255, "header byte 11", in.unusedBytes[2]) &&
+                   NumberInto(tokens[4], 3, "the spare bits", in.unusedHighBits);
+        }
+        // sequence
+        return ArgumentCount(tokens, 1, 1, "the sequence speed in ticks per entry") &&
+               NumberInto(tokens[1], 255, "the sequence speed", in.sequenceSpeed);
+    }
+
+    bool SequenceRow(const std::vector<Token>& tokens)
+    {
+        SongInstrument& in = song_.instruments.back();
+        size_t row = in.sequence.size();
+        size_t i = 0;
+        if (!RowLabel(tokens, false, row, i)) return false;
+        if (in.sequence.size() == kSongMaxSequenceLength) return Fail(tokens[0], "a sequence has at most 255 entries");
+        if (i == tokens.size()) return FailAtEnd("expected a sequence note");
+        SongSequenceEntry entry;
+        const Token& note = tokens[i++];
+        if (!SequenceNote(note, entry)) return false;
+        if (i < tokens.size()) {
+            const Token& wave = tokens[i++];
+            const auto waveform = IsEmptyField(wave.text) ? std::optional<uint8_t>(0) : ParseWaveformName(wave.text);
+            if (wave.quoted || !waveform) {
+                return Fail(wave, "expected a waveform (tri, saw, sqr, noi, 0..7, or --- to keep it), got '" +
+                                      wave.text + "'");
+            }
+            entry.waveform = *waveform;
+            WarnAbove(wave, entry.waveform, 4, "waveforms");
+        }
+        if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command1, entry.parameter1)) return false;
+        if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command2, entry.parameter2)) return false;
+        if (i < tokens.size()) return Fail(tokens[i], "expected the end of the sequence entry");
+        in.sequence.push_back(entry);
+        return true;
+    }
+
+    bool SequenceNote(const Token& token, SongSequenceEntry& entry)
+    {
+        const std::string& t = token.text;
+        if (!token.quoted) {
+            if (IsEmptyField(t)) return true;
+            if (t.size() >= 2 && t[0] == '=' && IsEmptyField(std::string_view(t).substr(1))) {
+                entry.fixedNote = true;
+                return true;
+            }
+            if (t.size() >= 2 && t[0] == '+') {
+                if (const auto offset = DecimalValue(std::string_view(t).substr(1), 62)) {
+                    entry.note = static_cast<uint8_t>(*offset + 1);
+                    return true;
+                }
+            }
+            if (const auto note = ParseNoteName(t)) {
+                entry.note = *note;
+                entry.fixedNote = true;
+                return true;
+            }
+        }
+        return Fail(token, "expected a sequence note (+0..+62 relative, C-1..D-6 fixed, --- none), got '" + t + "'");
+    }
+
+    // "CPP" in hex, or an empty field for command 0 with parameter 0.
+    bool Effect(const Token& token, int maxCommand, uint8_t& command, uint8_t& parameter)
+    {
+        const std::string& t = token.text;
+        if (!token.quoted && IsEmptyField(t)) {
+            command = parameter = 0;
+            return true;
+        }
+        if (!token.quoted && t.size() == 3 && HexDigit(t[0]) >= 0 && HexDigit(t[0]) <= maxCommand &&
+            HexDigit(t[1]) >= 0 && HexDigit(t[2]) >= 0) {
+            command = static_cast<uint8_t>(HexDigit(t[0]));
+            parameter = static_cast<uint8_t>(HexDigit(t[1]) * 16 + HexDigit(t[2]));
+            return true;
+        }
+        char range[8];
+        std::snprintf(range, sizeof range, "0..%X", maxCommand);
+        return Fail(token, std::string("expected a command (") + range +
+                               " and two hex digits, such as " + (maxCommand == 7 ? "401" : "F06") +
+                               ", or ... for none), got '" + t + "'");
+    }
+
+    bool TrackStart(const std::vector<Token>& tokens)
+    {
+        if (!ArgumentCount(tokens, 1, 1, "the track number (0..255)")) return false;
+        long number = 0;
+        if (!Number(tokens[1], 255, "the track number", number)) return false;
+        if (!tracks_.emplace(static_cast<size_t>(number), TrackDraft{}).second) {
+            return Fail(tokens[1], "track " + std::to_string(number) + " is given twice");
+        }
+        currentTrack_ = static_cast<size_t>(number);
+        block_ = Block::Track;
+        return true;
+    }
+
+    bool TrackRow(const std::vector<Token>& tokens)
+    {
+        TrackDraft& track = tracks_[currentTrack_];
+        size_t row = track.steps.size();
+        size_t i = 0;
+        if (!RowLabel(tokens, true, row, i)) return false;
+        if (row >= 255) return Fail(tokens[0], "a track has at most 255 steps");
+        if (i == tokens.size()) return FailAtEnd("expected a note");
+        SongStep step;
+        const Token& note = tokens[i++];
+        if (!note.quoted && IsEmptyField(note.text)) {
+            step.note = 0;
+        } else if (const auto value = note.quoted ? std::nullopt : ParseNoteName(note.text)) {
+            step.note = *value;
+            if (step.note > 60) WarnAt({line_, note.column}, note.text + " is above B-5, the highest note the player plays");
+        } else {
+            return Fail(note, "expected a note (C-1..B-5 such as C-3 or C#3, up to D-6, or --- for none), got '" +
+                                  note.text + "'");
+        }
+        if (i < tokens.size()) {
+            const Token& instrument = tokens[i++];
+            if (!instrument.quoted && IsEmptyField(instrument.text)) {
+                step.instrument = 0;
+            } else if (!instrument.quoted && AllDigits(instrument.text)) {
+                if (!NumberInto(instrument, 63, "an instrument number", step.instrument)) return false;
+                instrumentUses_.push_back({step.instrument, {line_, instrument.column}});
+            } else if (!instrument.quoted && IsIdentifier(instrument.text)) {
+                references_.push_back({currentTrack_, row, instrument.text, {line_, instrument.column}});
+            } else {
+                return Fail(instrument, "expected an instrument (a name, a number 1..63, or -- for none), got '" +
+                                            instrument.text + "'");
+            }
+        }
+        if (i < tokens.size() && !Effect(tokens[i++], 15, step.command, step.parameter)) return false;
+        if (i < tokens.size()) return Fail(tokens[i], "expected the end of the row (note, instrument, command)");
+        track.steps.resize(row);
+        track.rows.resize(row, {line_, tokens[0].column});
+        track.steps.push_back(step);
+        track.rows.push_back({line_, tokens[0].column});
+        return true;
+    }
+
+    bool PositionRow(const std::vector<Token>& tokens)
+    {
+        size_t row = song_.positions.size();
+        size_t i = 0;
+        if (!RowLabel(tokens, false, row, i)) return false;
+        if (song_.positions.size() == kSongMaxPositions) return Fail(tokens[0], "a song has at most 4095 positions");
+        SongPosition position;
+        for (int v = 0; v < kSongVoiceCount; ++v, ++i) {
+            if (i == tokens.size()) {
+                return FailAtEnd("expected the track of voice " + std::to_string(v) + " (such as 3, 3+12 or 3-5)");
+            }
+            if (!VoiceEntry(tokens[i], position.track[v], position.transpose[v])) return false;
+            trackUses_.push_back({position.track[v], {line_, tokens[i].column}});
+        }
+        if (i < tokens.size()) return Fail(tokens[i], "expected the end of the position (four voices)");
+        song_.positions.push_back(position);
+        return true;
+    }
+
+    bool VoiceEntry(const Token& token, uint8_t& track, int8_t& transpose)
+    {
+        const std::string& t = token.text;
+        const size_t sign = t.find_first_of("+-");
+        const std::string_view number = std::string_view(t).substr(0, sign);
+        const auto trackValue = DecimalValue(number, 255);
+        std::optional<long> semitones = 0;
+        if (sign != std::string::npos) {
+            semitones = DecimalValue(std::string_view(t).substr(sign + 1), t[sign] == '-' ? 128 : 127);
+            if (semitones && t[sign] == '-') semitones = -*semitones;
+        }
+        if (token.quoted || !trackValue || !semitones) {
+            return Fail(token, "expected a track 0..255 with an optional transpose -128..+127 (such as 3, 3+12 or "
+                               "3-5), got '" + t + "'");
+        }
+        track = static_cast<uint8_t>(*trackValue);
+        transpose = static_cast<int8_t>(*semitones);
+        return true;
+    }
+
+    bool ExtraRow(const std::vector<Token>& tokens)
+    {
+        for (const Token& token : tokens) {
+            if (token.quoted || token.text.size() != 2 || HexDigit(token.text[0]) < 0 || HexDigit(token.text[1]) < 0) {
+                return Fail(token, "expected a byte as two hex digits, got '" + token.text + "'");
+            }
+            song_.extraBytes.push_back(static_cast<uint8_t>(HexDigit(token.text[0]) * 16 + HexDigit(token.text[1])));
+        }
+        return true;
+    }
+
+    bool Finish()
+    {
+        size_t highest = 0;
+        for (const auto& [number, draft] : tracks_) highest = std::max(highest, number);
+        song_.trackZeroStored = tracks_.count(0) != 0;
+        song_.tracks.assign(highest + 1, std::vector<SongStep>(song_.trackLength));
+        for (auto& [number, draft] : tracks_) {
+            if (draft.steps.size() > song_.trackLength) {
+                return FailAt(draft.rows[song_.trackLength], "expected the end of track " + std::to_string(number) +
+                                                                 ": tracks have " +
+                                                                 std::to_string(song_.trackLength) + " steps");
+            }
+            std::copy(draft.steps.begin(), draft.steps.end(), song_.tracks[number].begin());
+        }
+        for (const NameReference& reference : references_) {
+            if (!ResolveName(reference)) return false;
+        }
+        WarnOfMissingParts();
+        if (song_.nameTableOffset && namedAt_.line) {
+            return FailAt(namedAt_, "expected no names: with 'nametable' the names are in the raw bytes "
+                                    "(see line " + std::to_string(nameTableAt_.line) + ")");
+        }
+        return true;
+    }
+
+    void WarnOfMissingParts()
+    {
+        for (const Use& use : trackUses_) {
+            if (use.value >= song_.tracks.size()) {
+                WarnAt(use.where, "track " + std::to_string(use.value) + " is beyond the highest track (" +
+                                      std::to_string(song_.tracks.size() - 1) + ")");
+            }
+        }
+        for (const Use& use : instrumentUses_) {
+            if (use.value > song_.instruments.size()) {
+                WarnAt(use.where, "instrument " + std::to_string(use.value) + " does not exist (the song has " +
+                                      std::to_string(song_.instruments.size()) + ")");
+            }
+        }
+        for (const Use& use : startUses_) {
+            if (use.value >= song_.positions.size()) {
+                WarnAt(use.where, "position " + std::to_string(use.value) + " is beyond the last position");
+            }
+        }
+        std::stable_sort(warnings_.begin(), warnings_.end(), [](const SourceError& a, const SourceError& b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+    }
+
+    bool ResolveName(const NameReference& reference)
+    {
+        std::vector<size_t> numbers;
+        for (size_t i = 0; i < song_.instruments.size(); ++i) {
+            if (song_.instruments[i].name == reference.name) numbers.push_back(i + 1);
+        }
+        if (numbers.empty()) return FailAt(reference.where, "expected an instrument name; no instrument is called '" +
+                                                                reference.name + "'");
+        if (numbers.size() > 1) {
+            return FailAt(reference.where, "instrument name '" + reference.name + "' is used by instruments " +
+                                               std::to_string(numbers[0]) + " and " + std::to_string(numbers[1]) +
+                                               "; expected the number instead");
+        }
+        if (numbers[0] > 63) {
+            return FailAt(reference.where, "instrument '" + reference.name + "' is number " +
+                                               std::to_string(numbers[0]) + "; steps can only start instruments 1..63");
+        }
+        song_.tracks[reference.track][reference.step].instrument = static_cast<uint8_t>(numbers[0]);
+        return true;
+    }
+
+    SongFile& song_;
+    SourceError& error_;
+    int line_ = 0;
+    int lineLength_ = 0;
+    Block block_ = Block::None;
+    std::set<std::string> topSeen_;
+    std::set<std::string> instrumentSeen_;
+    std::map<size_t, TrackDraft> tracks_;
+    size_t currentTrack_ = 0;
+    std::vector<NameReference> references_;
+    std::vector<Use> trackUses_;
+    std::vector<Use> instrumentUses_;
+    std::vector<Use> startUses_; // restart and subsong starts
+    std::vector<SourceError> warnings_;
+    Location namedAt_;
+    Location nameTableAt_;
+};
+
+} // namespace
+
+bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error, std::vector<SourceError>* warnings)
+{
+    SourceParser parser(song, error);
+    if (!parser.Parse(text)) return false;
+    if (warnings) *warnings = parser.TakeWarnings();
+    return true;
+}
+
+std::string FormatSourceError(const std::string& file, const SourceError& error)
+{
+    return file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
+}

@@ -1,0 +1,25 @@
+// The song source: a line-based text a musician can edit, parsed into the
+// song file model. Any thread.
+#pragma once
+
+#include "tools/songsource/SongFile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SourceError {
+    int line = 0;   // from 1
+    int column = 0; // from 1, in bytes
+    std::string message;
+};
+
+// Parses a whole source. On failure returns false with the first error. Values
+// that the file holds but the player does not handle (a track beyond the
+// highest, notes above B-5, volumes above 64, ...) compile as written and are
+// listed in warnings when given.
+bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error,
+                     std::vector<SourceError>* warnings = nullptr);
+
+// "FILE:LINE:COLUMN: MESSAGE", the form editors jump to.
+std::string FormatSourceError(const std::string& file, const SourceError& error);
