@@ -4,7 +4,7 @@
 #include "assets/pictures/Picture.h"
 #include "assets/pictures/Shading.h"
 #include "assets/pictures/StrokeLetters.h"
-#include "assets/texts/CharacterMaps.h"
+#include "graphics/BitmapFont.h"
 
 #include <cstring>
 
@@ -62,7 +62,7 @@ const SmallGlyph kSmallGlyphs[] = {
     {'\'', {"..##...", "..##...", ".##....", ".......", ".......", ".......", "......."}},
     {'(', {"...##..", "..##...", ".##....", ".##....", ".##....", "..##...", "...##.."}},
     {')', {".##....", "..##...", "...##..", "...##..", "...##..", "..##...", ".##...."}},
-    {',', {".......", ".......", ".......", ".......", ".......", "..##...", "..##..."}},
+    {',', {".......", ".......", ".......", ".......", "..##...", "..##...", ".##...."}},
     {'-', {".......", ".......", ".......", ".#####.", ".......", ".......", "......."}},
     {'.', {".......", ".......", ".......", ".......", ".......", "..##...", "..##..."}},
     {':', {".......", "..##...", "..##...", ".......", "..##...", "..##...", "......."}},
@@ -86,6 +86,8 @@ bool IsFinalCell(const char* map, int cell)
     return std::strrchr(map, map[cell]) == map + cell;
 }
 
+constexpr int kSmallCellCount = sizeof kSmallFontMap - 1;
+constexpr int kLargeCellCount = sizeof kLargeFontMap - 1;
 constexpr int kLargeCell = 24;
 constexpr int kLargeHeight = 23;
 constexpr double kLargeStroke = 2.2;  // half the stroke width, pixels
@@ -117,12 +119,12 @@ Rgb LargeStrokeColour(const PlacedLetter& letter, double px, double py, double d
 Picture MakeSmallFont()
 {
     constexpr int kCell = 8;
-    Picture font("SMALLFONT.IFF", kCell * SmallFontCellCount, kCell, 1);
+    Picture font("SMALLFONT.IFF", kCell * kSmallCellCount, kCell, 1);
     font.UseTwoColourPalette();
     font.Fill(1);
-    for (int cell = 0; cell < SmallFontCellCount; ++cell) {
-        const SmallGlyph* glyph = FindSmallGlyph(SmallFontMap[cell]);
-        if (!glyph || !IsFinalCell(SmallFontMap, cell))
+    for (int cell = 0; cell < kSmallCellCount; ++cell) {
+        const SmallGlyph* glyph = FindSmallGlyph(kSmallFontMap[cell]);
+        if (!glyph || !IsFinalCell(kSmallFontMap, cell))
             continue;
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 7; ++x)
@@ -134,11 +136,11 @@ Picture MakeSmallFont()
 
 Picture MakeLargeFont()
 {
-    Picture font("FONT2.IFF", kLargeCell * LargeFontCellCount, kLargeHeight, 4);
+    Picture font("FONT2.IFF", kLargeCell * kLargeCellCount, kLargeHeight, 4);
     font.UseCommonPalette();
     font.Fill(FontKey);
-    for (int cell = 0; cell < LargeFontCellCount; ++cell) {
-        PlacedLetter letter = PlaceLetter(LargeFontMap[cell], 4.2, 3.0, 3.5, 2.55);
+    for (int cell = 0; cell < kLargeCellCount; ++cell) {
+        PlacedLetter letter = PlaceLetter(kLargeFontMap[cell], 4.2, 3.0, 3.5, 2.55);
         if (letter.strokes.empty())
             continue;
         for (int y = 0; y < kLargeHeight; ++y) {

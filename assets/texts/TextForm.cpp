@@ -2,7 +2,7 @@
 // Build-time tool code and tests only.
 #include "assets/texts/TextForm.h"
 
-#include "assets/texts/CharacterMaps.h"
+#include "graphics/BitmapFont.h"
 
 #include <cstring>
 #include <sstream>
@@ -59,7 +59,7 @@ std::string CheckMenuLine(const std::string& line, int index)
     if (error.empty() && second.size() != line.size() - SecondEntryColumn - 3)
         error = "title of F" + std::to_string(index + 5) + " must reach the end of the line";
     if (error.empty())
-        error = UnmappedCharacter(line, SmallFontMap, "small");
+        error = UnmappedCharacter(line, kSmallFontMap, "small");
     return error.empty() ? "" : "menu line " + std::to_string(index + 1) + ": " + error;
 }
 
@@ -74,7 +74,7 @@ std::string CheckNowPlayingLine(const ScreenTexts& texts, int index)
         return prefix + "must start with the menu title \"" + title + "\" and a space";
     if (line.back() == ' ' || line.find_first_not_of(' ', title.size()) == std::string::npos)
         return prefix + "needs a credit right-aligned to character 39";
-    std::string error = UnmappedCharacter(line, SmallFontMap, "small");
+    std::string error = UnmappedCharacter(line, kSmallFontMap, "small");
     return error.empty() ? "" : prefix + error;
 }
 
@@ -84,7 +84,7 @@ std::string CheckScrollText(const std::string& text)
         return "scroll text has " + std::to_string(text.size()) + " characters, expected 329";
     if (text.find_first_not_of(' ') != static_cast<size_t>(ScrollLeadingSpaces))
         return "scroll text must begin with exactly 15 spaces";
-    std::string error = UnmappedCharacter(text, LargeFontMap, "large");
+    std::string error = UnmappedCharacter(text, kLargeFontMap, "large");
     return error.empty() ? "" : "scroll text: " + error;
 }
 
