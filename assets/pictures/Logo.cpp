@@ -31,6 +31,24 @@ Rgb ChromeColour(double t)
     return t < horizon ? Gradient(sky, 5, t / horizon) : Gradient(ground, 5, (t - horizon) / (1 - horizon));
 }
 
+// A four-pointed glint of light centred on (cx, cy).
+void DrawGlint(Picture& logo, int cx, int cy)
+{
+    auto put = [&](int x, int y, Colour c) {
+        if (x >= 0 && x < kWidth && y >= 0 && y <= kLastDrawnRow)
+            logo.At(x, y) = c;
+    };
+    for (int k = -7; k <= 7; ++k) {
+        Colour c = std::abs(k) <= 3 ? White : Cyan;
+        put(cx + k, cy, c);
+        if (std::abs(k) <= 5)
+            put(cx, cy + k, c);
+    }
+    for (int dx : {-1, 1})
+        for (int dy : {-1, 1})
+            put(cx + dx, cy + dy, Cyan);
+}
+
 } // namespace
 
 Picture MakeLogo()
@@ -72,6 +90,17 @@ Picture MakeLogo()
                 }
             }
         }
+    }
+    // Glints where the light strikes the upper-left edges: the O's shoulder,
+    // the A's apex and the tip of the K's arm (letter, grid x, grid y).
+    const struct {
+        int letter;
+        double gx, gy;
+    } glints[] = {{0, 0, 1}, {3, 1.5, 0}, {4, 4, 0}};
+    for (const auto& g : glints) {
+        double x = left + g.letter * advance + g.gx * unitX - 0.45 * kStroke;
+        double y = kTop + kStroke + g.gy * kUnitY - 0.55 * kStroke;
+        DrawGlint(logo, static_cast<int>(x), static_cast<int>(y));
     }
     return logo;
 }

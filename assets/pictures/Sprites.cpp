@@ -37,10 +37,14 @@ double Specular(Vec3 n, double power)
     return std::pow(std::max(0.0, Dot(n, half)), power);
 }
 
-Rgb Lit(const Rgb* ramp, int count, Vec3 n, double shine)
+// Shading in flat bands of the ramp's colours, the way a pixel artist
+// would, rather than dithered: at 32 pixels dither reads as noise.
+Rgb Lit(const Colour* ramp, int count, Vec3 n, double shine)
 {
-    Rgb colour = Gradient(ramp, count, 0.15 + 0.85 * Diffuse(n));
-    return Mix(colour, PaletteColour(White), Clamp01(Specular(n, shine) * 1.2));
+    if (Specular(n, shine) > 0.55)
+        return PaletteColour(White);
+    double level = 0.2 + 0.8 * Diffuse(n);
+    return PaletteColour(ramp[std::min(count - 1, static_cast<int>(level * count))]);
 }
 
 // Each sprite: true when (x, y) (pixels from the cell centre) is inside,
@@ -53,7 +57,7 @@ bool Ball(double x, double y, Rgb& colour)
     double d2 = (x * x + y * y) / (r * r);
     if (d2 > 1)
         return false;
-    static const Rgb ramp[] = {PaletteColour(Navy), PaletteColour(Blue), PaletteColour(Azure), PaletteColour(Cyan)};
+    static const Colour ramp[] = {Navy, Blue, Azure, Cyan};
     colour = Lit(ramp, 4, {x / r, y / r, std::sqrt(1 - d2)}, 40);
     return true;
 }
@@ -63,8 +67,8 @@ bool Note(double x, double y, Rgb& colour)
     // Two beamed eighth notes: tilted oval heads, stems, a slanted beam.
     auto head = [](double x, double y, double cx, double cy, double& u, double& v) {
         double dx = x - cx, dy = y - cy;
-        u = (dx * 0.9 + dy * 0.45) / 5.2;
-        v = (-dx * 0.45 + dy * 0.9) / 3.6;
+        u = (dx * 0.9 - dy * 0.44) / 5.4; // long axis rising to the right
+        v = (dx * 0.44 + dy * 0.9) / 4.0;
         return u * u + v * v <= 1;
     };
     double u, v;
@@ -74,14 +78,16 @@ bool Note(double x, double y, Rgb& colour)
     bool inBeam = x >= -3.6 && x <= 13.2 && y >= beamTop - 1 && y <= beamTop + 3.5;
     if (!inHead && !inStem && !inBeam)
         return false;
-    static const Rgb ramp[] = {PaletteColour(Plum), PaletteColour(Magenta), PaletteColour(Line), PaletteColour(Coral)};
+    static const Colour ramp[] = {Magenta, Line, Coral};
     if (inHead) {
         double d2 = std::min(1.0, u * u + v * v);
-        colour = Lit(ramp, 4, Normalise({u, v, std::sqrt(1 - d2) + 0.2}), 30);
+        colour = Lit(ramp, 3, Normalise({u, v, std::sqrt(1 - d2) + 0.2}), 30);
     } else {
-        colour = Gradient(ramp, 4, 0.85 - 0.5 * Clamp01((y + 12) / 22));
+        colour = PaletteColour(Line);
         if (inStem && (x < -2.8 || (x > 10 && x < 11.8)))
-            colour = Mix(colour, PaletteColour(White), 0.5);
+            colour = PaletteColour(Coral); // the lit edge of each stem
+        if (inBeam && y < beamTop)
+            colour = PaletteColour(Coral);
     }
     return true;
 }
@@ -120,12 +126,9 @@ bool Star(double x, double y, Rgb& colour)
     double side = (notchX - tipX) * py - notchY * (px - tipX);
     if (side < 0)
         return false;
+    // Each point has a lit and a shaded half, like a folded paper star.
     bool lit = a < 0;
-    colour = PaletteColour(lit ? Yellow : Orange);
-    if (lit && r < 6)
-        colour = Mix(colour, PaletteColour(White), 0.5 * (1 - r / 6));
-    if (!lit)
-        colour = Mix(colour, PaletteColour(Coral), Clamp01(r / 14) * 0.6);
+    colour = PaletteColour(lit ? (r < 3.5 ? White : Yellow) : (r > 9.5 ? Coral : Orange));
     return true;
 }
 
@@ -138,8 +141,8 @@ bool Heart(double x, double y, Rgb& colour)
     // Light it like a cushion: normal from the distance to the centre line.
     double depth = Clamp01(-f * 40);
     Vec3 n = Normalise({hx * 0.9, -hy * 0.9 - 0.1, 0.25 + depth});
-    static const Rgb ramp[] = {PaletteColour(Magenta), PaletteColour(Line), PaletteColour(Coral), PaletteColour(Orange)};
-    colour = Lit(ramp, 4, n, 30);
+    static const Colour ramp[] = {Magenta, Line, Coral};
+    colour = Lit(ramp, 3, n, 60);
     return true;
 }
 
@@ -152,8 +155,8 @@ bool Ring(double x, double y, Rgb& colour)
         return false;
     double w = std::sqrt(1 - u * u);
     Vec3 n = r > 0 ? Normalise({x / r * u, y / r * u, w}) : Vec3{0, 0, 1};
-    static const Rgb ramp[] = {PaletteColour(Coral), PaletteColour(Orange), PaletteColour(Yellow), PaletteColour(White)};
-    colour = Lit(ramp, 4, n, 25);
+    static const Colour ramp[] = {Coral, Orange, Yellow};
+    colour = Lit(ramp, 3, n, 30);
     return true;
 }
 
@@ -164,7 +167,8 @@ bool Cube(double x, double y, Rgb& colour)
     double up = s * 0.5; // half height of the top rhombus
     double top = std::abs(x) / s + std::abs(y + up) / up;
     if (top <= 1) {
-        colour = Mix(PaletteColour(Lavender), PaletteColour(White), Clamp01(0.8 - (y + up * 2) / (2 * up)) * 0.6);
+        // The top face, its two front edges catching the light.
+        colour = PaletteColour(top > 0.8 && y > -up ? White : Lavender);
         return true;
     }
     if (std::abs(x) > s)
