@@ -76,7 +76,7 @@ double GridLine(double u, double unitPixels)
 Rgb Floor(double x, double y)
 {
     constexpr double kEye = 1.8;   // camera height in grid units
-    constexpr double kFocal = 190; // pixels
+    constexpr double kFocal = 80;  // pixels
     double below = y - kHorizon + 0.5;
     double across = (x - kWidth / 2.0) * kEye / below;
     double depth = kEye * kFocal / below;
