@@ -32,7 +32,11 @@ void ZeroBytes(void* destination, size_t count)
     if (head > count) head = count;
     for (size_t i = 0; i < head; ++i) *d++ = 0;
     count -= head;
-    for (size_t words = count / 4; words > 0; --words, d += 4) Store32(d, 0);
+    // The whole words in one go: the library moves them in the widest units
+    // the machine has.
+    const size_t middle = count & ~size_t{3};
+    std::memset(d, 0, middle);
+    d += middle;
     for (size_t i = 0; i < (count & 3); ++i) *d++ = 0;
 }
 
@@ -62,10 +66,9 @@ void CopyBytes(const void* source, void* destination, size_t count)
     if (head > count) head = count;
     for (size_t i = 0; i < head; ++i) *d++ = *s++;
     count -= head;
-    for (size_t words = count / 4; words > 0; --words, d += 4, s += 4) {
-        uint32_t word;
-        std::memcpy(&word, s, 4);
-        Store32(d, word);
-    }
+    const size_t middle = count & ~size_t{3};
+    std::memcpy(d, s, middle); // whole words, as in ZeroBytes
+    d += middle;
+    s += middle;
     for (size_t i = 0; i < (count & 3); ++i) *d++ = *s++;
 }

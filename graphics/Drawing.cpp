@@ -96,6 +96,18 @@ void MaskedRow(const uint8_t* source, const uint8_t* mask, uint8_t* destination,
     for (; i < count; ++i) destination[i] = static_cast<uint8_t>((destination[i] & mask[i]) | source[i]);
 }
 
+// One row of the stencil fill, four pixels per step where it can.
+void StencilRow(const uint8_t* stencil, uint8_t colour, uint8_t* destination, size_t count)
+{
+    const uint32_t colours = colour * 0x01010101u;
+    size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const uint32_t s = Load32(stencil + j);
+        Store32(destination + j, (colours & s) | (Load32(destination + j) & ~s));
+    }
+    for (; j < count; ++j) destination[j] = static_cast<uint8_t>((colour & stencil[j]) | (destination[j] & ~stencil[j]));
+}
+
 } // namespace
 
 void Bitmap::Clear()
@@ -165,7 +177,7 @@ void Bitmap::StencilFill(const Bitmap& stencil, const Bitmap& colourSource, int3
         const uint8_t c = *PixelAddress(colourSource, 0, static_cast<int32_t>(stripRow));
         const uint8_t* st = PixelAddress(stencil, static_cast<int32_t>(s.sx0), static_cast<int32_t>(s.sy0 + k));
         uint8_t* to = PixelAddress(*this, static_cast<int32_t>(s.dx), static_cast<int32_t>(s.dy + k));
-        for (size_t j = 0; j < width; ++j) to[j] = static_cast<uint8_t>((c & st[j]) | (to[j] & ~st[j]));
+        StencilRow(st, c, to, width);
     }
 }
 

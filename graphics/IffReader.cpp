@@ -25,7 +25,7 @@ enum Line : int32_t {
     kLineShortHeader = 204,
     kLineOddWidth = 205,
     kLineMaskPlane = 206,
-    kLineTooManyPlanes = 207,
+    kLinePlaneCount = 207,
     kLineBodyFirst = 208,
     kLineShortBody = 209,
     kLineLongBody = 210,
@@ -94,8 +94,9 @@ bool CheckHeader(const char* name, const BitmapHeader& header, IffFailure& failu
     if (header.Masking == 1) {
         return Fail(failure, kLineMaskPlane, "Error: %s: pictures with a mask plane are not supported", name);
     }
-    if (header.Planes > 8) {
-        return Fail(failure, kLineTooManyPlanes, "Error: %s: %u planes, at most 8 fit a colour index", name,
+    // No planes would describe a blank picture of any size from no data at all.
+    if (header.Planes < 1 || header.Planes > 8) {
+        return Fail(failure, kLinePlaneCount, "Error: %s: %u planes, 1 to 8 fit a colour index", name,
                     header.Planes);
     }
     return true;

@@ -63,6 +63,7 @@ TEST(Bitmap, CreateAgainReplacesPixelsAndMaskButKeepsPalette)
 
 TEST(Bitmap, ImpossibleSizeIsReportedAndLeavesTheBitmapEmpty)
 {
+    TempFolder folder; // for the report's debug.log
     RecordingPrompt prompt;
     Bitmap bitmap;
     EXPECT_FALSE(bitmap.Create(-5, 4, 8, 0));

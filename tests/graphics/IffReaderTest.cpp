@@ -233,6 +233,7 @@ TEST(IffReader, MalformedPicturesFailAndKeepWhatWasDecoded)
         {"width 24", Form({Chunk("BMHD", Header(24, 1, 1, 0)), Chunk("BODY", {0, 0, 0})}), 205, 0, 0, {}},
         {"mask plane", Form({Chunk("BMHD", Header(16, 1, 1, 0, 1)), Chunk("BODY", {0, 0, 0, 0})}), 206, 0, 0, {}},
         {"nine planes", Form({Chunk("BMHD", Header(16, 1, 9, 0)), Chunk("BODY", Bytes(18, 0))}), 207, 0, 0, {}},
+        {"no planes", Form({Chunk("BMHD", Header(65520, 65535, 0, 0)), Chunk("BODY", {})}), 207, 0, 0, {}},
         {"BODY before BMHD", Form({Chunk("BODY", {0, 0}), Chunk("BMHD", Header(16, 1, 1, 0))}), 208, 0, 0, {}},
         {"stream ends early", Form({Chunk("BMHD", header16x2), Chunk("BODY", {0x01, 0xF0, 0x0F})}), 209, 16, 2,
          Bits({0xF0, 0x0F})},

@@ -1,0 +1,85 @@
+// ilbm topng: a picture as an indexed PNG that carries the picture's palette.
+#include "graphics/Bitmap.h"
+#include "graphics/IffReader.h"
+#include "tools/AtomicFile.h"
+#include "tools/ilbm/Commands.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// The PNG palette: the picture's colours, then, for indices the picture uses
+// but its colour map lacks (or when it has none), a grey ramp from black at
+// 0 to white at the highest index of as many bits as the highest one used.
+std::vector<uint8_t> PngPalette(const Bitmap& picture, uint32_t& entries)
+{
+    uint32_t highest = 0;
+    for (int32_t y = 0; y < picture.Height; ++y) {
+        for (int32_t x = 0; x < picture.Width; ++x) {
+            highest = std::max<uint32_t>(highest, picture.Pixels[y * picture.Pitch + x]);
+        }
+    }
+    entries = std::min<uint32_t>(256, std::max(picture.PaletteCount, highest + 1));
+    uint32_t top = 1;
+    while (top < highest) top = top * 2 + 1;
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < entries; ++i) {
+        if (i < picture.PaletteCount) {
+            const uint8_t* bgr0 = picture.Palette.get() + 4 * i;
+            rgb.insert(rgb.end(), {bgr0[2], bgr0[1], bgr0[0]});
+        } else {
+            const uint8_t grey = static_cast<uint8_t>(i * 255 / top);
+            rgb.insert(rgb.end(), {grey, grey, grey});
+        }
+    }
+    return rgb;
+}
+
+} // namespace
+
+int RunToPng(int argc, char** argv)
+{
+    if (argc != 2) return UsageError("topng: expected IN.iff OUT.png");
+    const std::string in = argv[0], out = argv[1];
+    std::vector<uint8_t> bytes;
+    if (!ReadIffFile(in, bytes)) return 1;
+
+    Bitmap picture;
+    IffFailure failure;
+    if (!IffReader::LoadBytes(in.c_str(), bytes.data(), bytes.size(), picture, 0, 0, failure)) {
+        PrintFailure(failure.Message);
+        return 1;
+    }
+    if (picture.Width == 0 || picture.Height == 0) {
+        std::fprintf(stderr, "ilbm: %s has no pixels to show\n", in.c_str());
+        return 1;
+    }
+
+    uint32_t entries = 0;
+    const std::vector<uint8_t> palette = PngPalette(picture, entries);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.Width);
+    image.height = static_cast<png_uint_32>(picture.Height);
+    image.format = PNG_FORMAT_RGB_COLORMAP;
+    image.colormap_entries = entries;
+    const png_int_32 stride = static_cast<png_int_32>(picture.Pitch);
+    png_alloc_size_t size = 0;
+    std::vector<uint8_t> png;
+    bool written = png_image_write_get_memory_size(image, size, 0, picture.Pixels, stride, palette.data());
+    if (written) {
+        png.resize(size);
+        written = png_image_write_to_memory(&image, png.data(), &size, 0, picture.Pixels, stride, palette.data());
+    }
+    if (!written) {
+        std::fprintf(stderr, "ilbm: cannot encode %s as PNG: %s\n", in.c_str(), image.message);
+        png_image_free(&image);
+        return 1;
+    }
+    png.resize(size);
+    return WriteFileAtomically(out, png.data(), png.size()) ? 0 : 1;
+}
