@@ -17,7 +17,7 @@ constexpr int kLastDrawnRow = 164;
 constexpr double kStroke = 7.2;   // half the stroke width
 constexpr double kRim = 1.6;      // bright rim around the face
 constexpr int kExtrusion = 7;     // depth of the extrusion, pixels down-right
-constexpr double kTop = 12;       // top of the letter strokes' centre lines
+constexpr double kTop = 13;       // top of the letter faces, centring the logo in rows 0..164
 constexpr double kUnitY = 19.5;   // pixels per grid unit, vertically
 
 // Chrome: a sky above the horizon line, warm ground below it.
