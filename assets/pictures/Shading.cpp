@@ -103,24 +103,6 @@ uint8_t DitherColour(Rgb target, int x, int y, ColourSet allowed, int phase)
     return static_cast<uint8_t>(bestMix > threshold ? bestB : bestA);
 }
 
-uint8_t NearestColour(Rgb target, ColourSet allowed)
-{
-    const Linear* palette = LinearPalette();
-    Linear t = ToLinear(target);
-    double bestError = 1e30;
-    int best = 0;
-    for (int i = 0; i < CommonColourCount; ++i) {
-        if (!(allowed & (1u << i)))
-            continue;
-        Linear e = Sub(t, palette[i]);
-        if (Dot(e, e) < bestError) {
-            bestError = Dot(e, e);
-            best = i;
-        }
-    }
-    return static_cast<uint8_t>(best);
-}
-
 uint32_t Hash(uint32_t a, uint32_t b, uint32_t c)
 {
     uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;

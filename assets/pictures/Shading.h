@@ -34,9 +34,6 @@ double DitherThreshold(int x, int y);
 // average, shown on alternate frames, to twice as many levels.
 uint8_t DitherColour(Rgb target, int x, int y, ColourSet allowed = AllColours, int phase = 0);
 
-// Nearest allowed palette colour, no dithering.
-uint8_t NearestColour(Rgb target, ColourSet allowed = AllColours);
-
 // Deterministic pseudo-random numbers from integer coordinates.
 uint32_t Hash(uint32_t a, uint32_t b = 0, uint32_t c = 0);
 double HashUnit(uint32_t a, uint32_t b = 0, uint32_t c = 0); // 0..1

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -65,7 +64,6 @@ const LetterSource kLetters[] = {
     {',', "2.2,5.6 1.5,6.8"},
     {'-', "0.8,3 3.2,3"},
     {'.', "2,6"},
-    {'#', "1.2,0 1.2,6; 2.8,0 2.8,6; 0,2 4,2; 0,4 4,4"},
     {' ', ""},
 };
 
@@ -87,11 +85,6 @@ double SegmentDistance(StrokePoint a, StrokePoint b, double px, double py)
 }
 
 } // namespace
-
-bool HasStrokeLetter(char ch)
-{
-    return Find(ch) != nullptr;
-}
 
 PlacedLetter PlaceLetter(char ch, double x0, double y0, double sx, double sy)
 {

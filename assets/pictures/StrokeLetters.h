@@ -18,10 +18,7 @@ struct PlacedLetter {
     double Distance(double px, double py) const;
 };
 
-// True when ch has strokes (space has none but is known).
-bool HasStrokeLetter(char ch);
-
-// Places ch with its grid origin at pixel (x0, y0) and sx, sy pixels per unit.
+// Places ch (no strokes for space or an unknown character) with its grid origin at pixel (x0, y0) and sx, sy pixels per unit.
 PlacedLetter PlaceLetter(char ch, double x0, double y0, double sx, double sy);
 
 // A word of letters side by side, each advance pixels after the last.
