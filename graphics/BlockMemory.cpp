@@ -67,7 +67,9 @@ void CopyBytes(const void* source, void* destination, size_t count)
     for (size_t i = 0; i < head; ++i) *d++ = *s++;
     count -= head;
     const size_t middle = count & ~size_t{3};
-    std::memcpy(d, s, middle); // whole words, as in ZeroBytes
+    // Whole words, as in ZeroBytes; memmove keeps a copy between overlapping
+    // rows of one bitmap defined.
+    std::memmove(d, s, middle);
     d += middle;
     s += middle;
     for (size_t i = 0; i < (count & 3); ++i) *d++ = *s++;

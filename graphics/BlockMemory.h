@@ -14,5 +14,7 @@ void ZeroBytes(void* destination, size_t count);
 // Stores count copies of value, low byte at the lower address: 2 x count bytes.
 void FillWords16(void* destination, uint16_t value, size_t count);
 
-// Copies count bytes forward.  The source comes first.
+// Copies count bytes forward.  The source comes first.  Blocks are not meant
+// to overlap; if they do, the result is some mix of old and new bytes, never
+// undefined behaviour.
 void CopyBytes(const void* source, void* destination, size_t count);

@@ -89,7 +89,9 @@ TEST(IffReader, ReadsWhatNetpbmWrites)
     std::mt19937 random(11);
     struct Case {
         uint32_t width, height, planes;
-    } cases[] = {{64, 16, 1}, {160, 40, 2}, {320, 50, 4}, {48, 30, 5}, {96, 32, 8}};
+        bool compress;
+    } cases[] = {{64, 16, 1, true}, {160, 40, 2, true}, {320, 50, 4, true},
+                 {48, 30, 5, true}, {96, 32, 8, true},  {32, 8, 3, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.planes));
         // Exactly 2^planes distinct colours, all used, so ppmtoilbm needs all
@@ -105,8 +107,8 @@ TEST(IffReader, ReadsWhatNetpbmWrites)
             }
         }
         WritePpm("in.ppm", source);
-        const std::string command = "ppmtoilbm -compress -fixplanes " + std::to_string(c.planes) +
-                                    " in.ppm >PICTURE.IFF 2>err.txt";
+        const std::string command = std::string("ppmtoilbm ") + (c.compress ? "-compress" : "-nocompress") +
+                                    " -fixplanes " + std::to_string(c.planes) + " in.ppm >PICTURE.IFF 2>err.txt";
         ASSERT_EQ(RunCommand(command), 0) << folder.Read("err.txt");
 
         Bitmap bitmap;
