@@ -5,6 +5,8 @@
 #include <string>
 
 int RunBank(int argc, char** argv);
+int RunRender(int argc, char** argv);
+int RunInfo(int argc, char** argv);
 
 // Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
 int UsageError(const std::string& message);
