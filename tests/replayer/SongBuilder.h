@@ -165,3 +165,85 @@ private:
         out.push_back(static_cast<uint8_t>(value));
     }
 };
+
+// A short song in which all four voices sound at once, using every kind of
+// waveform, modulation and most step commands: for renders, benchmarks and
+// fuzz seeds.  Three positions, restart at 1, one subsong from position 2.
+inline SongBuilder DemoSong(int multiplier = 1)
+{
+    SongBuilder song;
+    song.name = "demo";
+    song.multiplier = multiplier;
+    song.trackLength = 16;
+    song.restartPosition = 1;
+    song.subsongStarts = {2};
+    song.positions = {PositionSpec{{0, 1, 2, 3}, {0, 0, 0, 0}}, PositionSpec{{0, 1, 2, 3}, {5, -7, 0, 0}},
+                      PositionSpec{{4, 1, 2, 3}, {0, 12, 0, 0}}};
+
+    InstrumentSpec tri;
+    tri.name = "triangle lead";
+    tri.attackLength = 3;
+    tri.decayLength = 6;
+    tri.decayVolume = 40;
+    tri.sustainLength = 10;
+    tri.releaseLength = 20;
+    tri.releaseVolume = 8;
+    tri.vibratoDelay = 6;
+    tri.vibratoDepth = 6;
+    tri.vibratoSpeed = 5;
+    tri.sequenceSpeed = 2;
+    tri.sequence = {SequenceSpec{.waveform = 1, .note = 1}, SequenceSpec{.note = 13},
+                    SequenceSpec{.command1 = 5, .parameter1 = 0, .note = 8}};
+
+    InstrumentSpec saw;
+    saw.name = "filtered saw";
+    saw.waveLength = 4;
+    saw.volume = 50;
+    saw.filterLower = 8;
+    saw.filterUpper = 56;
+    saw.filterSpeed = 2;
+    saw.sequence = {SequenceSpec{.command1 = 4, .parameter1 = 0x10, .waveform = 2, .note = 1},
+                    SequenceSpec{.command1 = 2, .parameter1 = 3}};
+
+    InstrumentSpec square;
+    square.name = "pulse";
+    square.attackLength = 2;
+    square.squareLower = 8;
+    square.squareUpper = 56;
+    square.squareSpeed = 1;
+    square.sequence = {SequenceSpec{.command1 = 3, .parameter1 = 32, .command2 = 4, .parameter2 = 1, .waveform = 3,
+                                    .note = 1}};
+
+    InstrumentSpec noise;
+    noise.name = "hat";
+    noise.waveLength = 0;
+    noise.decayLength = 4;
+    noise.decayVolume = 10;
+    noise.hardCutLength = 2;
+    noise.hardCutRelease = true;
+    noise.releaseVolume = 0;
+    noise.sequence = {SequenceSpec{.waveform = 4, .note = 40, .fixedNote = true},
+                      SequenceSpec{.command1 = 6, .parameter1 = 100, .waveform = 1}};
+    song.instruments = {tri, saw, square, noise};
+
+    song.Step(4, 15);
+    const int bass[16] = {13, 0, 13, 0, 20, 0, 18, 0, 13, 0, 25, 0, 23, 0, 20, 0};
+    for (int s = 0; s < 16; ++s) {
+        song.Step(0, s) = {bass[s] ? bass[s] + 12 : 0, bass[s] ? 1 : 0, 0, 0};
+        song.Step(3, s) = {s % 2 ? 0 : 37, s % 2 ? 0 : 4, 0, 0};
+        song.Step(4, s) = {bass[s] ? bass[s] + 24 : 0, bass[s] ? 1 : 0, s == 6 ? 0x4 : 0, 0};
+    }
+    song.Step(0, 5) = {0, 0, 0x3, 0x08};
+    song.Step(0, 6) = {30, 0, 0x3, 0x00};
+    song.Step(0, 14) = {0, 0, 0xA, 0x02};
+    song.Step(1, 0) = {25, 2, 0xC, 48};
+    song.Step(1, 4) = {0, 0, 0x1, 0x02};
+    song.Step(1, 8) = {32, 2, 0xE, 0x13};
+    song.Step(1, 12) = {0, 0, 0x2, 0x01};
+    song.Step(2, 0) = {37, 3, 0xF, 5};
+    song.Step(2, 8) = {44, 3, 0x9, 20};
+    song.Step(2, 12) = {42, 0, 0xE, 0xD2};
+    song.Step(3, 15) = {0, 0, 0xE, 0xC1};
+    song.Step(4, 15) = {0, 0, 0xD, 0x04};
+    return song;
+}
