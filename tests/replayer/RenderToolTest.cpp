@@ -4,6 +4,7 @@
 #include "audio/WavFile.h"
 #include "tests/audio/ReferenceMixer.h"
 #include "tests/replayer/PlayerSupport.h"
+#include "tests/replayer/ReferenceReplayer.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -37,15 +38,20 @@ void WriteSong(const TempFolder& folder, const std::string& name, const SongBuil
     folder.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
-// What the output would queue for the song, built with the reference mixer.
+// What the output would queue for the song, built wholly apart from the
+// real code: the reference replayer and the reference mixer.
 std::string ExpectedWav(const SongBuilder& song, int subsong, int buffers, bool interpolate)
 {
-    auto player = StartSong(song, subsong);
-    EXPECT_TRUE(player);
+    const std::vector<uint8_t> bytes = song.Build();
+    ReferenceReplayer replayer(bytes, SharedBank(), subsong);
     ReferenceMixer mixer;
     mixer.interpolate = interpolate;
+    const int m = song.multiplier == 0 ? 1 : song.multiplier;
+    auto read = [&](VoiceRecord (&records)[4]) {
+        for (int n = 0; n < 4; ++n) records[n] = VoiceRecord{replayer.out[n].volume, replayer.out[n].period, replayer.out[n].wave};
+    };
     std::vector<int16_t> samples(static_cast<size_t>(buffers) * 1764);
-    for (int b = 0; b < buffers; ++b) mixer.RenderBuffer16(*player, samples.data() + b * 1764);
+    for (int b = 0; b < buffers; ++b) mixer.RenderBuffer16(m, [&] { replayer.Tick(); }, read, samples.data() + b * 1764);
     const std::vector<uint8_t> wav = MakeWav16Mono(samples.data(), samples.size(), 44100);
     return std::string(wav.begin(), wav.end());
 }
