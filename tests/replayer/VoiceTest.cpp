@@ -422,3 +422,31 @@ TEST(Output, RepeatedJumpsNeverOverflow)
 }
 
 } // namespace
+
+namespace {
+
+// Values a song may hold that have no meaning for the replayer load, and play
+// held to the nearest meaningful value.
+TEST(OutOfRange, SoundValuesLoadAndPlayInRange)
+{
+    InstrumentSpec odd;
+    odd.waveLength = 7;           // plays as 5
+    odd.volume = 200;             // the volume slide holds note volumes to 0..64
+    odd.attackVolume = 255;       // the published volume is held to 64
+    odd.sequence = {SequenceSpec{.command1 = 0, .parameter1 = 200, .waveform = 1, .note = 63},
+                    SequenceSpec{.waveform = 7}}; // filter position 200 reads set 63; waveform 7 keeps the triangle
+    auto player = StartSong(OneNote(odd, {63, 1, 0, 0}));
+    ASSERT_TRUE(player);
+    player->Tick();
+    player->Tick();
+    const VoiceState& v = player->voices[0];
+    EXPECT_EQ(v.waveLength, 5);
+    EXPECT_EQ(v.waveformType, Triangle);
+    EXPECT_EQ(v.filterPosition, 200);
+    EXPECT_EQ(Output(v), Repeated(Set(63) + WaveformBank::LengthOffset(5), 128));
+    EXPECT_EQ(v.outputPeriod, 113);
+    EXPECT_EQ(v.outputVolume, 64);
+    EXPECT_EQ(v.noteVolume, 64);
+}
+
+} // namespace
