@@ -20,12 +20,13 @@ const char kUsage[] =
     "  the length of one pass of each subsong (until it first returns to a\n"
     "  position, at most 10 minutes).";
 
-// Names are 8-bit texts of the song: printable ASCII as it is, the rest as \xNN.
+// Names are 8-bit texts of the song: printable ASCII as it is, quotes, backslashes
+// and the rest as \xNN, so the quoted name reads back unambiguously.
 std::string TextName(const std::string& name)
 {
     std::string out;
     for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
             out += static_cast<char>(c);
         } else {
             char escaped[5];
