@@ -189,9 +189,14 @@ public:
     // True once InitSubsong has succeeded: the player may be ticked and mixed.
     bool IsStarted() const { return started; }
 
+    // The parts of a tick, for Tick and the tests: only on a started player.
+    // Applies the current step to one voice (at a new step, and after a note delay).
     void ProcessStep(int32_t voice);
+    // A voice's per-tick work, ending with its waveform, period and volume.
     void UpdateVoice(int32_t voice);
+    // One command of the playing instrument's command sequence.
     void RunSequenceCommand(int32_t voice, int32_t command, int32_t parameter);
+    // Copies the tick's results into the voice's output record.
     void PublishOutput(int32_t voice);
 
     SongData song;
