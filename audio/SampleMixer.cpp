@@ -118,7 +118,8 @@ int32_t SampleMixer::MixVoices(int32_t count, int32_t*& cursor)
             const VoiceState& voice = song->voices[n];
             const int32_t vol = voice.outputVolume;
             // Period 0 (nothing published yet) is skipped like volume 0:
-            // nothing is added and the phase stays.
+            // nothing is added and the phase stays.  The replayer publishes
+            // volumes 0..64 only; the table has no other rows.
             if (vol <= 0 || vol > 64 || voice.outputPeriod <= 0) continue;
             const int32_t step =
                 static_cast<int32_t>(kClockRate / voice.outputPeriod / sampleRate * 65536.0);
