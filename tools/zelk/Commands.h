@@ -7,6 +7,8 @@
 int RunBank(int argc, char** argv);
 int RunCompile(int argc, char** argv);
 int RunDecompile(int argc, char** argv);
+int RunRender(int argc, char** argv);
+int RunInfo(int argc, char** argv);
 
 // Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
 int UsageError(const std::string& message);

@@ -14,6 +14,9 @@ struct Command {
 
 const Command kCommands[] = {
     {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
+    {"render", "render SONG -o OUT.wav [--seconds S] [--subsong K] [--interpolate]\n"
+               "                               render a song to a 16-bit mono 44,100 Hz WAV file", &RunRender},
+    {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
     {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };
