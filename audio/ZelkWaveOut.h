@@ -1,0 +1,69 @@
+// The wave-out output: plays the mixer's sums through a sound device, with a
+// ring of device buffers refilled by a background playback thread every
+// 40 ms.  The window thread opens it, starts and stops the thread and
+// switches songs; one lock keeps every switch apart from the render and
+// queueing of each buffer on the playback thread.
+#pragma once
+
+#include "audio/SampleMixer.h"
+#include "audio/WaveDevice.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class ZelkWaveOut : public SampleMixer {
+public:
+    static constexpr int32_t kMaxBuffers = 32;
+
+    struct WaveBuffer {
+        std::unique_ptr<uint8_t[]> dataMemory;
+        uint8_t* data = nullptr;
+        WaveHeader header;
+        int32_t prepared = 0;
+    };
+
+    ZelkWaveOut() = default;
+    ~ZelkWaveOut() override;
+
+    // The device to play through; set before Open and kept for the whole run.
+    void UseDevice(WaveDevice* device) { this->device = device; }
+
+    int32_t Open(int32_t sampleRate, int32_t bitsPerSample, int32_t framesPerBuffer, int32_t bufferCount, float boost);
+    int32_t Close() override;
+    int32_t StartBackgroundPlay() override;
+    int32_t StopBackgroundPlay() override;
+    int32_t PlaySong(SongPlayer* song) override;
+    int32_t Stop() override;
+    int32_t Pause() override;
+    int32_t Resume() override;
+    int32_t SetVolume(int32_t volume) override;
+    int32_t Reserved(int32_t a, int32_t b) override;
+
+    // Restarts the song at the subsong and hands it to the output, both under
+    // the refill lock.  A song that cannot start (refused by the loader) is
+    // not switched to: the current song plays on and 0 is returned.
+    int32_t SwitchSong(SongPlayer* song, int32_t subsong);
+
+    // One pass of the playback thread; public for deterministic tests.
+    void RefillBuffers();
+
+    WaveDevice* device = nullptr;
+    WaveBuffer buffers[kMaxBuffers];
+    int32_t bufferCount = 0;
+    int32_t bytesPerBuffer = 0;
+    std::atomic<int32_t> stopRequested{0};
+
+private:
+    void PlaybackThread();
+    void QueueBuffer(int32_t index);
+    int32_t StopLocked();
+    int32_t PlaySongLocked(SongPlayer* song);
+    void ReleaseBuffers();
+
+    bool opened = false; // the device is open and the buffers exist
+    std::mutex refillLock;
+    std::thread playbackThread;
+};
