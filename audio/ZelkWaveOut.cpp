@@ -179,6 +179,13 @@ int32_t ZelkWaveOut::SwitchSong(SongPlayer* song, int32_t subsong)
     return PlaySongLocked(song);
 }
 
+int32_t ZelkWaveOut::PlayingPosition()
+{
+    std::lock_guard lock(refillLock);
+    SongPlayer* song = player.load();
+    return playing.load() && song ? song->position : -1;
+}
+
 int32_t ZelkWaveOut::Stop()
 {
     std::lock_guard lock(refillLock);

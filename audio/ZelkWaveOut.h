@@ -47,6 +47,10 @@ public:
     // not switched to: the current song plays on and 0 is returned.
     int32_t SwitchSong(SongPlayer* song, int32_t subsong);
 
+    // The position of the song being played, read under the refill lock;
+    // -1 when nothing plays.
+    int32_t PlayingPosition();
+
     // One pass of the playback thread; public for deterministic tests.
     void RefillBuffers();
 
