@@ -11,11 +11,12 @@ passed=0
 failed=0
 summary=()
 
-# Runs ctest in a build folder and adds its counts to the totals.
+# Runs ctest in a build folder (optionally only tests matching a pattern)
+# and adds its counts to the totals.
 run_ctest() {
-  local dir=$1 label=$2 log
+  local dir=$1 label=$2 pattern=${3:-} log
   log=$(mktemp)
-  if (cd "$dir" && ctest --output-on-failure -j 2 2>&1) | tee "$log" | tail -n 30; then :; fi
+  if (cd "$dir" && ctest --output-on-failure -j 2 ${pattern:+-R "$pattern"} 2>&1) | tee "$log" | tail -n 30; then :; fi
   local line total fails
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -z "$line" ]; then
@@ -36,6 +37,11 @@ run_ctest build plain
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 scripts/build.sh build-asan -DZT_SANITIZE=address,undefined -DZT_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan+ubsan
+
+echo "== ThreadSanitizer build of the threaded audio code"
+ZT_TARGETS="waveout_tests waveout_thread_tests platform_tests" \
+  scripts/build.sh build-tsan -DZT_SANITIZE=thread -DZT_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan tsan 'ZelkWaveOut|WaveOutThread|HeadlessWaveDevice'
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZT_FUZZ=ON

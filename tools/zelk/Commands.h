@@ -9,6 +9,7 @@ int RunCompile(int argc, char** argv);
 int RunDecompile(int argc, char** argv);
 int RunRender(int argc, char** argv);
 int RunInfo(int argc, char** argv);
+int RunPlay(int argc, char** argv);
 
 // Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
 int UsageError(const std::string& message);

@@ -17,6 +17,7 @@ const Command kCommands[] = {
     {"render", "render SONG -o OUT.wav [--seconds S] [--subsong K] [--interpolate]\n"
                "                               render a song to a 16-bit mono 44,100 Hz WAV file", &RunRender},
     {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
+    {"play", "play SONG [--subsong K]      play a song through the sound device until Ctrl-C", &RunPlay},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
     {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };
