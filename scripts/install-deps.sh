@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-build}" = test ]; then
-  packages+=(clang libclang-rt-14-dev netpbm)
+  packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
 fi
 
 missing=()

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The music disk in a real X server: it starts, shows the presentation,
+# plays sound (into SDL's disk audio file), switches songs by key after the
+# intro and ends on Escape with status 0 and no debug.log.
+#   run_disk.sh ZONATRAK ZONATRAK_SHOT
+set -euo pipefail
+zonatrak=$1
+shot=$2
+work=$(mktemp -d)
+xvfb_pid=""
+disk_pid=""
+cleanup() {
+  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A free display number.
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+
+cd "$work"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$zonatrak" >"$work/out.log" 2>&1 &
+disk_pid=$!
+
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled 'Zonatrak #4' appeared"
+
+# During the intro: the picture is on screen (many colours, not a black screen).
+sleep 3
+import -window root "$work/intro.png"
+colours=$(convert "$work/intro.png" -format %k info:)
+[ "$colours" -ge 8 ] || fail "the intro screenshot has only $colours colours"
+
+# The sound went to the device: the disk file holds samples that are not all silence.
+size=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
+[ "$size" -gt 44100 ] || fail "the disk audio file holds only $size bytes"
+if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the disk audio file is silent"; fi
+
+# After the intro (600 frames, about ten seconds): F3 selects song 3 and its
+# now-playing line shows as in the headless frame after the same key.  Keys
+# during the intro do nothing, so F3 is released once a second until the line
+# shows.  Colours scroll through the line, so only its shape is compared:
+# background (colour 0) against everything else.
+"$shot" --frames 1000 --keys 700:F3 -o "$work/shot" >/dev/null
+shape() { # IMAGE CROP SCALE OUT
+  convert "$1" -crop "$2" +repage -scale "$3" "$4.ppm"
+  local background
+  background=$(convert "$4.ppm" -format '%[pixel:p{1279,31}]' info:) # below the last glyph: always background
+  convert "$4.ppm" -fill white -opaque "$background" -fill black +opaque white "$4.png"
+}
+shape "$work/shot/frame-1000.png" 320x8+0+205 400% "$work/line-shot"
+matched=""
+for _ in $(seq 40); do
+  xdotool windowfocus --sync "$window" key F3
+  sleep 0.5
+  import -window root "$work/main.png"
+  shape "$work/main.png" 1280x32+0+820 100% "$work/line-screen"
+  difference=$(compare -metric AE "$work/line-screen.png" "$work/line-shot.png" null: 2>&1 || true)
+  if [ "${difference%% *}" = 0 ]; then matched=yes; break; fi
+done
+[ -n "$matched" ] || fail "the now-playing line never matched the headless frame after F3 ($difference pixels differ)"
+
+xdotool windowfocus --sync "$window" key Escape
+status=0
+for _ in $(seq 100); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$disk_pid" || status=$?
+disk_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after Escape: $(cat "$work/out.log")"
+[ ! -e "$work/debug.log" ] || fail "debug.log was written: $(cat "$work/debug.log")"
+echo "PASS: window, intro picture, sound, F3 now-playing line, Escape with status 0"
