@@ -5,6 +5,7 @@
 #include "audio/SampleConversion.h"
 #include "audio/WaveformBank.h"
 #include "data/DataFile.h"
+#include "data/DataStore.h"
 #include "replayer/SongLength.h"
 #include "replayer/SongPlayer.h"
 #include "tests/support/RecordingPrompt.h"
@@ -55,13 +56,16 @@ double ToDb(double level) { return level > 0 ? 20.0 * std::log10(level / 32768.0
 SongRender RenderSong(int k, const WaveformBank& bank)
 {
     SongRender out;
-    DataFile file;
-    const std::string name = std::to_string(k) + ".zlk";
-    file.Open(name.c_str(), "rb");
-    if (file.GetSize() == 0) {
-        out.failure = "no data item " + name;
+    // Asked for first, so that a song not written yet is named here rather
+    // than reported by DataFile into debug.log.
+    const std::string item = std::to_string(k) + ".ZLK";
+    if (!FindStoredItem(item.c_str())) {
+        out.failure = "no data item " + item + " (is assets/songs/" + std::to_string(k) + ".zsrc there?)";
         return out;
     }
+    DataFile file;
+    const std::string name = std::to_string(k) + ".zlk"; // as start-up asks for it
+    file.Open(name.c_str(), "rb");
     auto player = std::make_unique<SongPlayer>();
     player->SetWaveformBank(&bank);
     if (!player->LoadSong(file.GetData(), static_cast<int32_t>(file.GetSize())) || !player->InitSubsong(0)) {
@@ -111,7 +115,7 @@ protected:
     // Rendering all nine takes a moment; every check reads the same renders.
     static void SetUpTestSuite()
     {
-        RecordingPrompt prompt; // a missing item reports and is ignored
+        RecordingPrompt prompt; // a failed load is named by AllNineLoad, not by a box
         auto bank = std::make_unique<WaveformBank>();
         renders = new std::vector<SongRender>();
         for (int k = 0; k < kSongCount; ++k) renders->push_back(RenderSong(k, *bank));
