@@ -3,25 +3,59 @@
 // reverse, which is the order the program relies on.
 #include "app/Globals.h"
 
+// A test build traces that order: each mark stands right after its global,
+// so it is built just after it and destroyed just before it.
+#ifdef ZT_TRACE_GLOBALS
+#include <cstdio>
+namespace {
+struct LifetimeMark {
+    const char* name;
+    explicit LifetimeMark(const char* what) : name(what) { std::fprintf(stderr, "construct %s\n", name); }
+    ~LifetimeMark() { std::fprintf(stderr, "destroy %s\n", name); }
+};
+} // namespace
+#define ZT_MARK(global) LifetimeMark global##Mark(#global);
+#else
+#define ZT_MARK(global)
+#endif
+
 Display TheDisplay;
+ZT_MARK(TheDisplay)
 Bitmap Logo;
+ZT_MARK(Logo)
 Bitmap Bars[5];
+ZT_MARK(Bars)
 Bitmap Sprites;
+ZT_MARK(Sprites)
 Bitmap Mask;
+ZT_MARK(Mask)
 Bitmap Pic1;
+ZT_MARK(Pic1)
 Bitmap Pic2;
+ZT_MARK(Pic2)
 BitmapFont SmallFont;
+ZT_MARK(SmallFont)
 BitmapFont Font2;
+ZT_MARK(Font2)
 WaveformBank Waveforms;
+ZT_MARK(Waveforms)
 ZelkWaveOut WaveOut;
+ZT_MARK(WaveOut)
 SongPlayer Songs[9];
+ZT_MARK(Songs)
 
 namespace {
 
 // Destroyed first of all, on every way out (a fatal report's exit included):
 // no song may be destroyed while the playback thread can still render it.
 struct PlaybackStopper {
-    ~PlaybackStopper() { WaveOut.StopBackgroundPlay(); }
+    ~PlaybackStopper()
+    {
+        WaveOut.StopBackgroundPlay();
+#ifdef ZT_TRACE_GLOBALS
+        std::fprintf(stderr, "playback stopped\n");
+#endif
+    }
 } StopPlaybackBeforeSongs;
 
 } // namespace
