@@ -53,6 +53,7 @@ void DrawIntroFrame(int32_t n)
 // Fills one frame row with a 16-bit pattern, low byte on the left.
 void FillRow(Bitmap& frame, int32_t row, uint16_t pattern)
 {
+    if (!frame.Pixels || row < 0 || row >= frame.Height) return;
     FillWords16(PixelAddress(frame, 0, row), pattern, static_cast<size_t>(frame.Width / 2));
 }
 
@@ -153,10 +154,8 @@ void DrawMainScreen()
 void DrawFrame()
 {
     const int32_t n = FrameCount;
-    if (TheDisplay.Frame.Pixels) {
-        if (n >= kMainScreenFrame) DrawMainScreen();
-        else DrawIntroFrame(n);
-    }
+    if (n >= kMainScreenFrame) DrawMainScreen();
+    else DrawIntroFrame(n);
     // Stops at the top rather than wrapping back into the intro.
     if (FrameCount < INT32_MAX) ++FrameCount;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 // The replaced new and delete pair malloc with free, which GCC's check of
@@ -17,6 +18,38 @@ namespace {
 
 thread_local bool Counting = false;
 thread_local long Allocations = 0;
+
+// Plays nothing and allocates nothing: buffers stay queued until a reset
+// discards them, so song switches run their whole path.
+class QuietWaveDevice final : public WaveDevice {
+public:
+    bool Open(int32_t, int32_t) override { return true; }
+    bool Prepare(WaveHeader&) override { return true; }
+    bool Unprepare(WaveHeader&) override { return true; }
+    bool Write(WaveHeader& header) override
+    {
+        std::lock_guard lock(mutex_);
+        header.flags.fetch_and(~WaveHeader::kDone);
+        if (count_ < kMaxQueued) queued_[count_++] = &header;
+        return true;
+    }
+    bool Reset() override
+    {
+        std::lock_guard lock(mutex_);
+        for (int32_t i = 0; i < count_; ++i) queued_[i]->flags.fetch_or(WaveHeader::kDone);
+        count_ = 0;
+        return true;
+    }
+    bool Pause() override { return true; }
+    bool Restart() override { return true; }
+    bool SetVolume(uint32_t) override { return true; }
+    bool Close() override { return true; }
+
+private:
+    std::mutex mutex_;
+    WaveHeader* queued_[kMaxQueued] = {};
+    int32_t count_ = 0;
+};
 
 } // namespace
 
@@ -39,6 +72,8 @@ void operator delete(void* p, std::size_t) noexcept
 
 TEST(Scene, DrawsAndSelectsWithoutAllocating)
 {
+    static QuietWaveDevice* const device = new QuietWaveDevice; // outlives WaveOut
+    LoadSceneOnce(device);
     RestartScene();
     Counting = true;
     for (int32_t n = 0; n < 1200; ++n) {
@@ -49,5 +84,6 @@ TEST(Scene, DrawsAndSelectsWithoutAllocating)
     Counting = false;
     EXPECT_EQ(FrameCount, 1200);
     EXPECT_EQ(NowPlaying, 7);
+    EXPECT_EQ(WaveOut.player.load(), &Songs[8]);
     EXPECT_EQ(Allocations, 0);
 }

@@ -34,7 +34,8 @@ inline ManualWaveDevice& SoundDevice()
     return *device;
 }
 
-inline void LoadSceneOnce()
+// Loads the scene with the given sound device, the first time only.
+inline void LoadSceneOnce(WaveDevice* device = &SoundDevice())
 {
     static bool loaded = false;
     if (loaded) return;
@@ -42,7 +43,7 @@ inline void LoadSceneOnce()
     TempFolder folder;
     WriteSongFixtures(folder);
     RecordingPrompt prompt;
-    WaveOut.UseDevice(&SoundDevice());
+    WaveOut.UseDevice(device);
     StartupLoading();
 }
 

@@ -124,16 +124,35 @@ TEST(MainScreen, BarRowsFollowBarCount)
     EXPECT_NE(ColouredLine(8, MenuLines[0], MenuBarA, 64), ColouredLine(8, MenuLines[0], MenuBarA, 1));
 }
 
+// Gives the sprite sheet and its stencil no width for a while, so the logo
+// can be seen whole: the drawing operations clip everything away.
+class HiddenSpriteColumns {
+public:
+    HiddenSpriteColumns() : sprites_(Sprites.Width), mask_(Mask.Width) { Sprites.Width = Mask.Width = 0; }
+    ~HiddenSpriteColumns()
+    {
+        Sprites.Width = sprites_;
+        Mask.Width = mask_;
+    }
+
+private:
+    int32_t sprites_, mask_;
+};
+
 TEST(MainScreen, FirstFrameShowsTheLinesLogoAndColourRows)
 {
     EnterMainScreen();
-    DrawFrame();
+    {
+        HiddenSpriteColumns hidden;
+        DrawFrame();
+    }
     for (const int32_t y : {33, 200}) {
         for (int32_t x = 0; x < 320; ++x) ASSERT_EQ(FrameRow(y)[x], 1) << "row " << y << ", column " << x;
     }
     EXPECT_TRUE(RowIsBlack(32));
-    // No sprite column reaches row 34: it shows the logo's first row at column 0.
-    EXPECT_EQ(0, std::memcmp(FrameRow(34), Logo.Pixels, 320));
+    for (int32_t y = 34; y < 200; ++y) {
+        ASSERT_EQ(0, std::memcmp(FrameRow(y), PixelAddress(Logo, 0, y - 34), 320)) << "logo at column 0, row " << y;
+    }
     // The scroller begins with spaces: its rows show only the colours, from
     // ScrollerBar rows 12..35 (m = 0), two pixels repeated across the row.
     for (int32_t j = 0; j < 24; ++j) {
@@ -142,16 +161,24 @@ TEST(MainScreen, FirstFrameShowsTheLinesLogoAndColourRows)
     }
 }
 
-TEST(MainScreen, LogoColumnIsTruncatedFromADoubleSine)
+TEST(MainScreen, LogoColumnComesFromADoubleSineAndRow199StaysUncleared)
 {
     // 90 x K180 lies just below pi/2: its double-precision sine is just below
     // 1, so the column is 63, where a single-precision sine would give 64.
     EnterMainScreen();
+    std::memset(TheDisplay.Frame.Pixels, 0x55, 320 * 240);
     WobblePhase = 90;
-    DrawFrame();
-    const uint8_t* row = FrameRow(34);
-    for (int32_t x = 0; x < 63; ++x) ASSERT_EQ(row[x], 0) << "column " << x;
-    EXPECT_EQ(0, std::memcmp(row + 63, Logo.Pixels, 320 - 63));
+    {
+        HiddenSpriteColumns hidden;
+        DrawFrame();
+    }
+    for (int32_t y = 34; y < 200; ++y) {
+        // Rows 34..198 are cleared, row 199 is not: left of the logo it
+        // keeps what was there.
+        const uint8_t left = y == 199 ? 0x55 : 0;
+        for (int32_t x = 0; x < 63; ++x) ASSERT_EQ(FrameRow(y)[x], left) << "row " << y << ", column " << x;
+        ASSERT_EQ(0, std::memcmp(FrameRow(y) + 63, PixelAddress(Logo, 0, y - 34), 320 - 63)) << "row " << y;
+    }
 }
 
 TEST(MainScreen, ScrollerWrapsAtTheTerminator)
