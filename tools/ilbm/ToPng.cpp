@@ -2,9 +2,8 @@
 #include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
 #include "tools/AtomicFile.h"
+#include "tools/IndexedPng.h"
 #include "tools/ilbm/Commands.h"
-
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,25 +60,12 @@ int RunToPng(int argc, char** argv)
 
     uint32_t entries = 0;
     const std::vector<uint8_t> palette = PngPalette(picture, entries);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(picture.Width);
-    image.height = static_cast<png_uint_32>(picture.Height);
-    image.format = PNG_FORMAT_RGB_COLORMAP;
-    image.colormap_entries = entries;
-    const png_int_32 stride = static_cast<png_int_32>(picture.Pitch);
-    png_alloc_size_t size = 0;
     std::vector<uint8_t> png;
-    bool written = png_image_write_get_memory_size(image, size, 0, picture.Pixels, stride, palette.data());
-    if (written) {
-        png.resize(size);
-        written = png_image_write_to_memory(&image, png.data(), &size, 0, picture.Pixels, stride, palette.data());
-    }
-    if (!written) {
-        std::fprintf(stderr, "ilbm: cannot encode %s as PNG: %s\n", in.c_str(), image.message);
-        png_image_free(&image);
+    std::string error;
+    if (!EncodeIndexedPng(picture.Pixels, static_cast<uint32_t>(picture.Width), static_cast<uint32_t>(picture.Height),
+                          picture.Pitch, palette.data(), entries, png, error)) {
+        std::fprintf(stderr, "ilbm: cannot encode %s as PNG: %s\n", in.c_str(), error.c_str());
         return 1;
     }
-    png.resize(size);
     return WriteFileAtomically(out, png.data(), png.size()) ? 0 : 1;
 }

@@ -1,0 +1,203 @@
+// zonatrak-shot: runs the real scene without a window or sound and writes
+// chosen frames as indexed PNGs with the display palette.  One thread draws;
+// the audio output's playback thread starts but has no device to play on.
+#include "app/Globals.h"
+#include "app/Scene.h"
+#include "data/FailureReport.h"
+#include "tools/AtomicFile.h"
+#include "tools/IndexedPng.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Enough for hours of presentation while keeping a mistyped number from
+// running for days.
+constexpr int32_t kLastFrame = 9'999'999;
+
+struct KeyRelease {
+    int32_t frame; // released after frame - 1 and before this frame is drawn
+    int32_t key;   // virtual-key code
+};
+
+struct Options {
+    std::vector<int32_t> frames; // sorted, each once
+    std::vector<KeyRelease> keys; // by frame; those of one frame in the order given
+    std::string folder;
+};
+
+void PrintUsage()
+{
+    std::puts(
+        "usage: zonatrak-shot --frames LIST [--keys LIST] -o DIR\n"
+        "\n"
+        "Runs the presentation without a window or sound and writes each listed\n"
+        "frame, as it stands once drawn, to DIR/frame-N.png: an 8-bit indexed PNG\n"
+        "whose palette is the display palette.\n"
+        "\n"
+        "options:\n"
+        "  --frames LIST   frame numbers, comma-separated, such as 0,1,200,600,1000\n"
+        "                  (0..9999999; frames 0..599 are the intro)\n"
+        "  --keys LIST     key releases FRAME:KEY, comma-separated, such as 700:F3,900:F8;\n"
+        "                  the key (F1..F12) is released just before that frame is drawn\n"
+        "  -o DIR          the folder for the pictures (created when missing)\n"
+        "  -h, --help      show this text");
+}
+
+int UsageError(const std::string& message)
+{
+    std::fprintf(stderr, "zonatrak-shot: %s\n(zonatrak-shot --help shows the usage)\n", message.c_str());
+    return 2;
+}
+
+bool ParseFrame(std::string_view text, int32_t& frame)
+{
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, frame);
+    return !text.empty() && error == std::errc() && rest == end && frame >= 0 && frame <= kLastFrame;
+}
+
+// F1..F12 in either case, as virtual-key codes 112..123.
+bool ParseKey(std::string_view text, int32_t& key)
+{
+    if (text.size() < 2 || (text[0] != 'F' && text[0] != 'f')) return false;
+    int32_t number = 0;
+    if (!ParseFrame(text.substr(1), number) || number < 1 || number > 12 || text[1] == '0') return false;
+    key = 111 + number;
+    return true;
+}
+
+std::vector<std::string_view> SplitCommas(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    for (;;) {
+        const size_t comma = text.find(',');
+        items.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) return items;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// Returns an empty string when the arguments are good, else what is wrong.
+std::string ParseArguments(int argc, char** argv, Options& options, bool& help)
+{
+    const char* frames = nullptr;
+    const char* keys = nullptr;
+    const char* folder = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "-h" || argument == "--help") {
+            help = true;
+            return "";
+        }
+        const char** target = argument == "--frames" ? &frames
+                              : argument == "--keys" ? &keys
+                              : argument == "-o"     ? &folder
+                                                     : nullptr;
+        if (!target) return "unknown argument '" + std::string(argument) + "'";
+        if (*target) return std::string(argument) + " given twice";
+        if (i + 1 >= argc) return std::string(argument) + " needs a value";
+        *target = argv[++i];
+    }
+    if (!frames) return "missing --frames";
+    if (!folder || !*folder) return "missing -o DIR";
+    options.folder = folder;
+
+    for (std::string_view item : SplitCommas(frames)) {
+        int32_t frame = 0;
+        if (!ParseFrame(item, frame)) {
+            return "bad frame '" + std::string(item) + "' in --frames (whole numbers 0..9999999, comma-separated)";
+        }
+        options.frames.push_back(frame);
+    }
+    std::sort(options.frames.begin(), options.frames.end());
+    options.frames.erase(std::unique(options.frames.begin(), options.frames.end()), options.frames.end());
+
+    if (keys) {
+        for (std::string_view item : SplitCommas(keys)) {
+            const size_t colon = item.find(':');
+            KeyRelease release{};
+            if (colon == std::string_view::npos || !ParseFrame(item.substr(0, colon), release.frame) ||
+                !ParseKey(item.substr(colon + 1), release.key)) {
+                return "bad key release '" + std::string(item) + "' in --keys (FRAME:KEY, such as 700:F3)";
+            }
+            if (release.frame > options.frames.back()) {
+                return "key release '" + std::string(item) + "' comes after the last frame written (" +
+                       std::to_string(options.frames.back()) + ")";
+            }
+            options.keys.push_back(release);
+        }
+        std::stable_sort(options.keys.begin(), options.keys.end(),
+                         [](const KeyRelease& a, const KeyRelease& b) { return a.frame < b.frame; });
+    }
+    return "";
+}
+
+// Missing data items are reported as the program would, but the run goes
+// on: the frames still show whatever did load.
+ReportAnswer WarnAndGoOn(const char* boxText)
+{
+    std::fprintf(stderr, "zonatrak-shot: warning: %s\n", boxText);
+    return ReportAnswer::Ignore;
+}
+
+bool WriteFrame(const std::string& folder, int32_t frameNumber)
+{
+    uint8_t rgb[256 * 3];
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) rgb[3 * i + c] = TheDisplay.PaletteEntries[i][c];
+    }
+    const Bitmap& frame = TheDisplay.Frame;
+    const std::string path = folder + "/frame-" + std::to_string(frameNumber) + ".png";
+    std::vector<uint8_t> png;
+    std::string error;
+    if (!EncodeIndexedPng(frame.Pixels, static_cast<uint32_t>(frame.Width), static_cast<uint32_t>(frame.Height),
+                          frame.Pitch, rgb, 256, png, error)) {
+        std::fprintf(stderr, "zonatrak-shot: cannot encode %s as PNG: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return WriteFileAtomically(path, png.data(), png.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    bool help = false;
+    const std::string problem = ParseArguments(argc, argv, options, help);
+    if (help) {
+        PrintUsage();
+        return 0;
+    }
+    if (!problem.empty()) return UsageError(problem);
+
+    std::error_code error;
+    std::filesystem::create_directories(options.folder, error);
+    if (error || !std::filesystem::is_directory(options.folder)) {
+        std::fprintf(stderr, "zonatrak-shot: cannot make the folder %s: %s\n", options.folder.c_str(),
+                     error ? error.message().c_str() : "a file of that name is in the way");
+        return 1;
+    }
+
+    SetReportPrompt(&WarnAndGoOn);
+    StartupLoading(); // no video device and no sound device: nothing shows, nothing sounds
+
+    auto nextKey = options.keys.begin();
+    auto nextFrame = options.frames.begin();
+    for (int32_t n = 0; nextFrame != options.frames.end(); ++n) {
+        for (; nextKey != options.keys.end() && nextKey->frame == n; ++nextKey) SelectSong(nextKey->key);
+        DrawFrame();
+        if (n == *nextFrame) {
+            if (!WriteFrame(options.folder, n)) return 1;
+            ++nextFrame;
+        }
+    }
+    return 0;
+}
