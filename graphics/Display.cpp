@@ -69,10 +69,13 @@ void Display::CopyFrame32(uint32_t* pixels, int32_t pitchInPixels) const
         colours[i] = static_cast<uint32_t>(PaletteEntries[i][0]) << 16 | static_cast<uint32_t>(PaletteEntries[i][1]) << 8 |
                      PaletteEntries[i][2];
     }
-    for (int32_t y = 0; y < Height && y < Frame.Height; ++y) {
+    // Locals, so the stores into the image cannot be taken to change them.
+    const int32_t width = static_cast<int32_t>(Width) < Frame.Width ? static_cast<int32_t>(Width) : Frame.Width;
+    const int32_t height = Height < Frame.Height ? Height : Frame.Height;
+    for (int32_t y = 0; y < height; ++y) {
         const uint8_t* source = Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch;
         uint32_t* target = pixels + static_cast<ptrdiff_t>(y) * pitchInPixels;
-        for (uint32_t x = 0; x < Width; ++x) target[x] = colours[source[x]];
+        for (int32_t x = 0; x < width; ++x) target[x] = colours[source[x]];
     }
 }
 

@@ -32,3 +32,28 @@ TEST(StartupFailureTest, ReportsOfTheMissingItemAndOfNoDisplay)
 }
 
 } // namespace
+
+namespace {
+
+// On the way out through a report's Abort, with the playback thread running:
+// playback stops before any song goes, and the globals go in the reverse of
+// the order they were built in.
+TEST(StartupFailureTest, GlobalsAreBuiltInOrderAndDestroyedInReverseAfterPlaybackStops)
+{
+    TempFolder folder;
+    const ToolResult result = RunTool(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen "
+                                                  "SDL_AUDIODRIVER=dummy ") +
+                                      ZONATRAK_TRACED_PATH);
+    EXPECT_EQ(result.status, 1) << result.output;
+    const std::vector<std::string> order = {"TheDisplay", "Logo",      "Bars",  "Sprites",   "Mask",
+                                            "Pic1",       "Pic2",      "SmallFont", "Font2", "Waveforms",
+                                            "WaveOut",    "Songs"};
+    std::string expected;
+    for (const std::string& name : order) expected += "construct " + name + "\n";
+    expected += BoxText("FONT2.IFF", "File", 166) + "\n";
+    expected += "playback stopped\n";
+    for (auto name = order.rbegin(); name != order.rend(); ++name) expected += "destroy " + *name + "\n";
+    EXPECT_EQ(result.output, expected);
+}
+
+} // namespace

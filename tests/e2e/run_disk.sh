@@ -30,13 +30,19 @@ cd "$work"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$zonatrak" >"$work/out.log" 2>&1 &
 disk_pid=$!
 
-window=""
+# Releases a key in the window (found afresh: SDL may replace its first
+# window when it sets up the renderer).
+send_key() {
+  local window
+  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] || fail "no window titled 'Zonatrak #4'"
+  xdotool windowfocus --sync "$window" key "$1"
+}
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
+  xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && break
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window titled 'Zonatrak #4' appeared"
+xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 || fail "no window titled 'Zonatrak #4' appeared"
 
 # During the intro: the picture is on screen (many colours, not a black screen).
 sleep 3
@@ -64,7 +70,7 @@ shape() { # IMAGE CROP SCALE OUT
 shape "$work/shot/frame-1000.png" 320x8+0+205 400% "$work/line-shot"
 matched=""
 for _ in $(seq 40); do
-  xdotool windowfocus --sync "$window" key F3
+  send_key F3
   sleep 0.5
   import -window root "$work/main.png"
   shape "$work/main.png" 1280x32+0+820 100% "$work/line-screen"
@@ -73,7 +79,7 @@ for _ in $(seq 40); do
 done
 [ -n "$matched" ] || fail "the now-playing line never matched the headless frame after F3 ($difference pixels differ)"
 
-xdotool windowfocus --sync "$window" key Escape
+send_key Escape
 status=0
 for _ in $(seq 100); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$disk_pid" || status=$?
