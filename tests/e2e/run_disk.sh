@@ -15,7 +15,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+trap 'echo "FAIL: a command failed at line $LINENO" >&2' ERR
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/out.log" ] && sed 's/^/  zonatrak: /' "$work/out.log" >&2
+  exit 1
+}
 
 # A free display number.
 display=99
@@ -72,7 +77,7 @@ matched=""
 for _ in $(seq 40); do
   send_key F3
   sleep 0.5
-  import -window root "$work/main.png"
+  import -window root "$work/main.png" || continue
   shape "$work/main.png" 1280x32+0+820 100% "$work/line-screen"
   difference=$(compare -metric AE "$work/line-screen.png" "$work/line-shot.png" null: 2>&1 || true)
   if [ "${difference%% *}" = 0 ]; then matched=yes; break; fi
