@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <initializer_list>
+
 namespace {
 
 constexpr int32_t kSceneRate = 60; // the scene is made for about 60 frames per second
@@ -46,15 +48,23 @@ bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height
     int32_t factor = 1;
     SDL_Rect desktop;
     if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) factor = ScaleFactor(desktop.w, desktop.h, width, height);
-    const Uint32 flags = fullScreen ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor, flags);
-    return window_ != nullptr;
+    // A full-screen window is made full screen from the start (switching a
+    // shown window costs a round trip to the window manager), and made for
+    // OpenGL where it can be, so the renderer need not build it again.
+    const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    for (Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor,
+                                   flags | extra);
+        if (window_) return true;
+    }
+    return false;
 }
 
 bool SdlVideoDevice::EnterFullScreen()
 {
     if (!window_) return false;
-    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    const bool already = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!already && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
     SDL_ShowCursor(SDL_DISABLE);
     return true;
 }
