@@ -3,10 +3,10 @@
 #include "graphics/IffWriter.h"
 #include "tests/graphics/IlbmBytes.h"
 #include "tests/graphics/Netpbm.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <filesystem>
 
@@ -16,27 +16,6 @@ namespace {
 int Ilbm(const std::string& arguments)
 {
     return RunCommand(std::string(ZT_ILBM_PATH) + " " + arguments + " >out.txt 2>err.txt");
-}
-
-struct PngPicture {
-    bool indexed = false;
-    uint32_t colours = 0;
-    uint32_t width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::string& path, PngPicture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    picture.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-    picture.colours = image.colormap_entries;
-    picture.width = image.width;
-    picture.height = image.height;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
 }
 
 TEST(IlbmTool, ToPngKeepsThePicturesOwnPalette)

@@ -2,10 +2,10 @@
 // key releases land before the frame they name, and bad arguments fail
 // clearly without leaving files.
 #include "tests/scene/SceneSetup.h"
+#include "tests/support/PngFile.h"
 #include "tests/support/RunTool.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,26 +16,6 @@ namespace {
 ToolResult Shot(const std::string& arguments)
 {
     return RunTool(std::string(ZT_SHOT_PATH) + " " + arguments);
-}
-
-struct IndexedPicture {
-    uint32_t width = 0, height = 0, colours = 0;
-    bool indexed = false;
-    std::vector<uint8_t> rgb;
-};
-
-bool ReadPng(const std::filesystem::path& path, IndexedPicture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    picture.indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
-    picture.colours = image.colormap_entries;
-    picture.width = image.width;
-    picture.height = image.height;
-    image.format = PNG_FORMAT_RGB;
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
 }
 
 // The display's frame as the screen shows it, three bytes a pixel.
@@ -72,7 +52,7 @@ TEST(ShotTool, WritesTheScenesFramesWithTheDisplayPalette)
         if (n == 700) SelectSong(119);
         DrawFrame();
         if (n != 0 && n != 200 && n != 700 && n != 1000) continue;
-        IndexedPicture picture;
+        PngPicture picture;
         ASSERT_TRUE(ReadPng("out/frame-" + std::to_string(n) + ".png", picture)) << n;
         EXPECT_TRUE(picture.indexed);
         EXPECT_EQ(picture.colours, 256u);

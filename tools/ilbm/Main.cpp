@@ -1,4 +1,5 @@
 // ilbm: the picture tool.  Each subcommand lives in its own file.
+#include "tools/CommandTable.h"
 #include "tools/ilbm/Commands.h"
 
 #include <cerrno>
@@ -9,30 +10,16 @@
 
 namespace {
 
-struct Command {
-    const char* name;
-    const char* usage;
-    int (*run)(int argc, char** argv);
-};
-
-const Command kCommands[] = {
+const ToolCommand kCommands[] = {
     {"topng", "topng IN.iff OUT.png          the picture as an indexed PNG with its own palette", &RunToPng},
     {"info", "info IN.iff                   the picture's header, chunks and palette", &RunInfo},
 };
-
-void PrintUsage()
-{
-    std::puts("usage: ilbm COMMAND [ARGS]\n\ncommands:");
-    for (const Command& command : kCommands) std::printf("  %s\n", command.usage);
-    std::puts("\noptions:\n  -h, --help                    show this text");
-}
 
 } // namespace
 
 int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "ilbm: %s\n(ilbm --help shows the usage)\n", message.c_str());
-    return 2;
+    return ToolUsageError("ilbm", message);
 }
 
 bool ReadIffFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -61,14 +48,5 @@ void PrintFailure(const std::string& message)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) return UsageError("missing command");
-    const char* name = argv[1];
-    if (std::strcmp(name, "-h") == 0 || std::strcmp(name, "--help") == 0 || std::strcmp(name, "help") == 0) {
-        PrintUsage();
-        return 0;
-    }
-    for (const Command& command : kCommands) {
-        if (std::strcmp(name, command.name) == 0) return command.run(argc - 2, argv + 2);
-    }
-    return UsageError(std::string("unknown command '") + name + "'");
+    return RunToolCommand("ilbm", kCommands, std::size(kCommands), argc, argv);
 }
