@@ -28,28 +28,28 @@ public:
         song.restartPosition = Pick(0, positions - 1);
         song.subsongStarts.resize(static_cast<size_t>(Pick(0, 2)));
         for (int& start : song.subsongStarts) start = Pick(0, positions - 1);
-        for (PositionSpec& p : song.positions) {
+        for (PositionFields& p : song.positions) {
             for (int v = 0; v < 4; ++v) {
                 p.track[v] = Pick(0, tracks - 1);
                 p.transpose[v] = Pick(-24, 24);
             }
         }
-        song.tracks.assign(static_cast<size_t>(tracks), std::vector<StepSpec>(static_cast<size_t>(song.trackLength)));
+        song.tracks.assign(static_cast<size_t>(tracks), std::vector<StepFields>(static_cast<size_t>(song.trackLength)));
         for (auto& track : song.tracks) {
-            for (StepSpec& s : track) s = Step(instruments);
+            for (StepFields& s : track) s = Step(instruments);
         }
-        if (!song.trackZeroStored) song.tracks[0].assign(song.tracks[0].size(), StepSpec{});
+        if (!song.trackZeroStored) song.tracks[0].assign(song.tracks[0].size(), StepFields{});
         song.instruments.resize(static_cast<size_t>(instruments));
-        for (InstrumentSpec& i : song.instruments) i = Instrument();
+        for (InstrumentFields& i : song.instruments) i = Instrument();
         return song;
     }
 
 private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-    StepSpec Step(int instruments)
+    StepFields Step(int instruments)
     {
-        StepSpec s;
+        StepFields s;
         s.note = Pick(0, 1) ? Pick(1, 60) : 0;
         s.instrument = Pick(0, 2) == 0 ? Pick(1, instruments) : 0;
         s.command = Pick(0, 2) == 0 ? Pick(0, 15) : 0;
@@ -61,9 +61,9 @@ private:
         return s;
     }
 
-    InstrumentSpec Instrument()
+    InstrumentFields Instrument()
     {
-        InstrumentSpec i;
+        InstrumentFields i;
         i.volume = Pick(0, 64);
         i.waveLength = Pick(0, 5);
         i.attackLength = Pick(0, 6);
@@ -86,7 +86,7 @@ private:
         i.hardCutLength = Pick(0, 3) ? 0 : Pick(1, 7);
         i.sequenceSpeed = Pick(0, 3);
         i.sequence.resize(static_cast<size_t>(Pick(0, 5)));
-        for (SequenceSpec& e : i.sequence) {
+        for (SequenceFields& e : i.sequence) {
             e.waveform = Pick(0, 4);
             e.note = Pick(0, 1) ? Pick(1, 63) : 0;
             e.fixedNote = Pick(0, 3) == 0;

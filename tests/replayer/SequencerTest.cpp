@@ -21,9 +21,9 @@ std::vector<int> Trace(SongPlayer& player, int ticks, const std::function<int(co
 
 int Level(const SongPlayer& p, int v = 0) { return p.voices[v].envelopeVolume >> 8; }
 
-InstrumentSpec Attack4()
+InstrumentFields Attack4()
 {
-    InstrumentSpec i;
+    InstrumentFields i;
     i.attackLength = 4;
     i.attackVolume = 64;
     return i;
@@ -61,7 +61,7 @@ TEST(Sequencer, PositionChanges)
     struct Case {
         const char* what;
         int positions, restart, trackLength, startPosition;
-        std::vector<std::pair<int, StepSpec>> voiceSteps; // (voice, step 0 of that voice's track)
+        std::vector<std::pair<int, StepFields>> voiceSteps; // (voice, step 0 of that voice's track)
         int position, step;                               // where the sequencer stands after the first step
     };
     const Case cases[] = {
@@ -77,7 +77,7 @@ TEST(Sequencer, PositionChanges)
         SongBuilder song;
         song.trackLength = c.trackLength;
         song.restartPosition = c.restart;
-        song.positions.assign(c.positions, PositionSpec{{0, 1, 2, 3}, {0, 0, 0, 0}});
+        song.positions.assign(c.positions, PositionFields{{0, 1, 2, 3}, {0, 0, 0, 0}});
         song.Step(3, 0);
         for (const auto& [voice, step] : c.voiceSteps) song.Step(voice, 0) = step;
         song.subsongStarts = {c.startPosition};
@@ -108,10 +108,10 @@ TEST(Sequencer, PositionCopiesReachTheVoicesAtTheFirstChange)
 {
     SongBuilder song;
     song.trackLength = 1;
-    song.positions = {PositionSpec{{1, 0, 1, 0}, {0, 0, 12, 0}}, PositionSpec{{2, 0, 1, 0}, {0, 0, 12, 0}}};
+    song.positions = {PositionFields{{1, 0, 1, 0}, {0, 0, 12, 0}}, PositionFields{{2, 0, 1, 0}, {0, 0, 12, 0}}};
     song.Step(1, 0) = {25, 1, 0, 0};
     song.Step(2, 0) = {0, 0, 0, 0};
-    song.instruments[0].sequence = {SequenceSpec{.waveform = 1, .note = 1}}; // sequence note 1 adds nothing
+    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}}; // sequence note 1 adds nothing
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     for (int t = 0; t < 6; ++t) {
@@ -207,7 +207,7 @@ TEST(Sequencer, NoteCutSilencesAfterItsTicks)
 TEST(Sequencer, NoiseSeedOutlivesInitSubsong)
 {
     SongBuilder song;
-    song.instruments[0].sequence = {SequenceSpec{.waveform = 4}};
+    song.instruments[0].sequence = {SequenceFields{.waveform = 4}};
     song.Step(0, 0) = {25, 1, 0, 0};
     auto player = StartSong(song);
     ASSERT_TRUE(player);

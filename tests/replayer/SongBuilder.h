@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-struct StepSpec {
+struct StepFields {
     int note = 0;
     int instrument = 0;
     int command = 0;
     int parameter = 0;
 };
 
-struct SequenceSpec {
+struct SequenceFields {
     int command1 = 0;
     int parameter1 = 0;
     int command2 = 0;
@@ -26,7 +26,7 @@ struct SequenceSpec {
     bool fixedNote = false;
 };
 
-struct InstrumentSpec {
+struct InstrumentFields {
     std::string name = "lead";
     int volume = 64;
     int waveLength = 5;
@@ -49,10 +49,10 @@ struct InstrumentSpec {
     bool hardCutRelease = false;
     int hardCutLength = 0;
     int sequenceSpeed = 0;
-    std::vector<SequenceSpec> sequence;
+    std::vector<SequenceFields> sequence;
 };
 
-struct PositionSpec {
+struct PositionFields {
     std::array<int, 4> track{0, 0, 0, 0};
     std::array<int, 4> transpose{0, 0, 0, 0};
 };
@@ -64,9 +64,9 @@ struct SongBuilder {
     bool trackZeroStored = true;
     int restartPosition = 0;
     int trackLength = 4;
-    std::vector<PositionSpec> positions{PositionSpec{}};
-    std::vector<std::vector<StepSpec>> tracks{std::vector<StepSpec>(4)};
-    std::vector<InstrumentSpec> instruments{InstrumentSpec{}};
+    std::vector<PositionFields> positions{PositionFields{}};
+    std::vector<std::vector<StepFields>> tracks{std::vector<StepFields>(4)};
+    std::vector<InstrumentFields> instruments{InstrumentFields{}};
     std::vector<int> subsongStarts;
 
     // Header counts written as they are, so tests can make them disagree with the data.
@@ -76,9 +76,9 @@ struct SongBuilder {
     int nameTableOffsetOverride = -1;
 
     // The track's step, growing the track list as needed.
-    StepSpec& Step(int track, int step)
+    StepFields& Step(int track, int step)
     {
-        if (static_cast<int>(tracks.size()) <= track) tracks.resize(track + 1, std::vector<StepSpec>(trackLength));
+        if (static_cast<int>(tracks.size()) <= track) tracks.resize(track + 1, std::vector<StepFields>(trackLength));
         for (auto& t : tracks) t.resize(trackLength);
         return tracks[track][step];
     }
@@ -99,7 +99,7 @@ struct SongBuilder {
         out.push_back(static_cast<uint8_t>(instrumentCount));
         out.push_back(static_cast<uint8_t>(subsongStarts.size()));
         for (int start : subsongStarts) Put16(out, start);
-        for (const PositionSpec& p : positions) {
+        for (const PositionFields& p : positions) {
             for (int v = 0; v < 4; ++v) {
                 out.push_back(static_cast<uint8_t>(p.track[v]));
                 out.push_back(static_cast<uint8_t>(static_cast<int8_t>(p.transpose[v])));
@@ -108,13 +108,13 @@ struct SongBuilder {
         for (size_t t = 0; t < tracks.size(); ++t) {
             if (t == 0 && !trackZeroStored) continue;
             for (int s = 0; s < trackLength; ++s) {
-                const StepSpec step = s < static_cast<int>(tracks[t].size()) ? tracks[t][s] : StepSpec{};
+                const StepFields step = s < static_cast<int>(tracks[t].size()) ? tracks[t][s] : StepFields{};
                 out.push_back(static_cast<uint8_t>((step.note << 2) | ((step.instrument >> 4) & 3)));
                 out.push_back(static_cast<uint8_t>(((step.instrument & 15) << 4) | (step.command & 15)));
                 out.push_back(static_cast<uint8_t>(step.parameter));
             }
         }
-        for (const InstrumentSpec& i : instruments) {
+        for (const InstrumentFields& i : instruments) {
             const uint8_t header[22] = {
                 static_cast<uint8_t>(i.volume),
                 static_cast<uint8_t>(((i.filterSpeed & 31) << 3) | (i.waveLength & 7)),
@@ -138,7 +138,7 @@ struct SongBuilder {
                 static_cast<uint8_t>(i.sequence.size()),
             };
             out.insert(out.end(), header, header + 22);
-            for (const SequenceSpec& e : i.sequence) {
+            for (const SequenceFields& e : i.sequence) {
                 out.push_back(static_cast<uint8_t>(((e.command2 & 7) << 5) | ((e.command1 & 7) << 2) | ((e.waveform >> 1) & 3)));
                 out.push_back(static_cast<uint8_t>(((e.waveform & 1) << 7) | (e.fixedNote ? 0x40 : 0) | (e.note & 0x3F)));
                 out.push_back(static_cast<uint8_t>(e.parameter1));
@@ -151,7 +151,7 @@ struct SongBuilder {
         out[5] = static_cast<uint8_t>(offset);
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
-        for (const InstrumentSpec& i : instruments) {
+        for (const InstrumentFields& i : instruments) {
             out.insert(out.end(), i.name.begin(), i.name.end());
             out.push_back(0);
         }
@@ -177,10 +177,10 @@ inline SongBuilder DemoSong(int multiplier = 1)
     song.trackLength = 16;
     song.restartPosition = 1;
     song.subsongStarts = {2};
-    song.positions = {PositionSpec{{0, 1, 2, 3}, {0, 0, 0, 0}}, PositionSpec{{0, 1, 2, 3}, {5, -7, 0, 0}},
-                      PositionSpec{{4, 1, 2, 3}, {0, 12, 0, 0}}};
+    song.positions = {PositionFields{{0, 1, 2, 3}, {0, 0, 0, 0}}, PositionFields{{0, 1, 2, 3}, {5, -7, 0, 0}},
+                      PositionFields{{4, 1, 2, 3}, {0, 12, 0, 0}}};
 
-    InstrumentSpec tri;
+    InstrumentFields tri;
     tri.name = "triangle lead";
     tri.attackLength = 3;
     tri.decayLength = 6;
@@ -192,29 +192,29 @@ inline SongBuilder DemoSong(int multiplier = 1)
     tri.vibratoDepth = 6;
     tri.vibratoSpeed = 5;
     tri.sequenceSpeed = 2;
-    tri.sequence = {SequenceSpec{.waveform = 1, .note = 1}, SequenceSpec{.note = 13},
-                    SequenceSpec{.command1 = 5, .parameter1 = 0, .note = 8}};
+    tri.sequence = {SequenceFields{.waveform = 1, .note = 1}, SequenceFields{.note = 13},
+                    SequenceFields{.command1 = 5, .parameter1 = 0, .note = 8}};
 
-    InstrumentSpec saw;
+    InstrumentFields saw;
     saw.name = "filtered saw";
     saw.waveLength = 4;
     saw.volume = 50;
     saw.filterLower = 8;
     saw.filterUpper = 56;
     saw.filterSpeed = 2;
-    saw.sequence = {SequenceSpec{.command1 = 4, .parameter1 = 0x10, .waveform = 2, .note = 1},
-                    SequenceSpec{.command1 = 2, .parameter1 = 3}};
+    saw.sequence = {SequenceFields{.command1 = 4, .parameter1 = 0x10, .waveform = 2, .note = 1},
+                    SequenceFields{.command1 = 2, .parameter1 = 3}};
 
-    InstrumentSpec square;
+    InstrumentFields square;
     square.name = "pulse";
     square.attackLength = 2;
     square.squareLower = 8;
     square.squareUpper = 56;
     square.squareSpeed = 1;
-    square.sequence = {SequenceSpec{.command1 = 3, .parameter1 = 32, .command2 = 4, .parameter2 = 1, .waveform = 3,
+    square.sequence = {SequenceFields{.command1 = 3, .parameter1 = 32, .command2 = 4, .parameter2 = 1, .waveform = 3,
                                     .note = 1}};
 
-    InstrumentSpec noise;
+    InstrumentFields noise;
     noise.name = "hat";
     noise.waveLength = 0;
     noise.decayLength = 4;
@@ -222,8 +222,8 @@ inline SongBuilder DemoSong(int multiplier = 1)
     noise.hardCutLength = 2;
     noise.hardCutRelease = true;
     noise.releaseVolume = 0;
-    noise.sequence = {SequenceSpec{.waveform = 4, .note = 40, .fixedNote = true},
-                      SequenceSpec{.command1 = 6, .parameter1 = 100, .waveform = 1}};
+    noise.sequence = {SequenceFields{.waveform = 4, .note = 40, .fixedNote = true},
+                      SequenceFields{.command1 = 6, .parameter1 = 100, .waveform = 1}};
     song.instruments = {tri, saw, square, noise};
 
     song.Step(4, 15);
