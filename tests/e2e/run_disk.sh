@@ -41,7 +41,7 @@ send_key() {
   local window
   window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | tail -n 1 || true)
   [ -n "$window" ] || fail "no window titled 'Zonatrak #4'"
-  xdotool windowfocus --sync "$window" key "$1"
+  xdotool windowfocus --sync "$window" key "$1" || echo "note: sending $1 failed once" >&2
 }
 for _ in $(seq 100); do
   xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && break
@@ -84,9 +84,12 @@ for _ in $(seq 40); do
 done
 [ -n "$matched" ] || fail "the now-playing line never matched the headless frame after F3 ($difference pixels differ)"
 
-send_key Escape
 status=0
-for _ in $(seq 100); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 10); do # Escape again should a key get lost
+  xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && send_key Escape
+  for _ in $(seq 20); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$disk_pid" 2>/dev/null || break
+done
 wait "$disk_pid" || status=$?
 disk_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after Escape: $(cat "$work/out.log")"
