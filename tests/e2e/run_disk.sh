@@ -48,7 +48,8 @@ for _ in $(seq 100); do
   xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && break
   sleep 0.1
 done
-xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 || fail "no window titled 'Zonatrak #4' appeared"
+xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 ||
+  fail "no window titled 'Zonatrak #4' appeared; the server has: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 5)"
 
 # During the intro: the picture is on screen (many colours, not a black screen).
 sleep 3
