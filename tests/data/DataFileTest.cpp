@@ -52,7 +52,9 @@ TEST(DataFileTest, LooseFilesAreSearchedInOrderUnderTheUpperCaseName)
         for (int i = 0; i < 3; ++i) {
             if (*c.files[i]) folder.Write(paths[i], c.files[i]);
         }
+#ifndef _WIN32 // Windows' file names ignore case
         folder.Write("work/item.bin", "lower-case spelling is never tried");
+#endif
         std::filesystem::current_path(folder.Root() / "work");
         DataFile file;
         file.Open("item.bin", "r0");

@@ -6,15 +6,28 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 class TempFolder {
 public:
     TempFolder()
     {
+        previous_ = std::filesystem::current_path();
+#ifdef _WIN32
+        // Beside the test, on the drive of the build folder, so absolute
+        // build paths that the tests use stay valid after the change of folder.
+        static int count = 0;
+        do {
+            root_ = previous_ / ("zt-test-" + std::to_string(_getpid()) + "-" + std::to_string(++count));
+        } while (!std::filesystem::create_directory(root_));
+#else
         char pattern[] = "/tmp/zt-test-XXXXXX";
         root_ = mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
+#endif
         std::filesystem::current_path(root_);
     }
     ~TempFolder()
