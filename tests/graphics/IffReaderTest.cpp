@@ -274,7 +274,7 @@ TEST(IffReader, FailuresAreReportedOnceAndMissingPicturesOnlyByTheDataLayer)
     LoadLoose(folder, Form({Chunk("BODY", {0, 0})}), bitmap);
     ASSERT_EQ(prompt.Texts().size(), 1u);
     EXPECT_EQ(prompt.Texts()[0], BoxText("Error: Picture.iff: BODY before BMHD", "Iffimage", 208));
-    EXPECT_EQ(folder.Read("debug.log"), "ASSERT: Error: Picture.iff: BODY before BMHD Iffimage 208\n");
+    EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: Error: Picture.iff: BODY before BMHD Iffimage 208\n");
 
     prompt.Texts().clear();
     Bitmap missing;
