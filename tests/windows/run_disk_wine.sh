@@ -29,13 +29,14 @@ fail() {
 # Xvfb offers one display mode, its screen size.  At the disk's own 320 x 240
 # Wine's switch to 320 x 240 x 8 succeeds (the 8-bit palette emulated); on a
 # larger screen the switch is refused and the disk reports it.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 320x240x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and names it, so runs side by side never
+# meet on one.
+Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
 
 # No sound card here: ALSA's default device writes what Wine plays to a file.
 mkdir "$work/home"
@@ -77,15 +78,18 @@ size=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 [ "$size" -gt 44100 ] || fail "the audio file holds only $size bytes"
 if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the audio file is silent"; fi
 
-# After the intro each of F1..F8 shows its song's now-playing line, as the
-# headless frame after the same key does.  Keys during the intro do nothing,
-# so the first key is sent again until its line shows.  Colours scroll
-# through the line, so only its shape is compared: background against the rest.
+# After the intro each of F1..F8 shows its song's now-playing line.  The
+# line's letters take the colours of a cycling bar, so only their shape is
+# compared (background against the rest), and as that shape changes a little
+# with the bar, the screen's line must be nearest to the headless frame after
+# the same key, and clearly nearer than to any other song's line.  Keys
+# during the intro do nothing, so the first key is sent again until its line
+# shows.
 keys=""
 frames=""
 for k in 1 2 3 4 5 6 7 8; do
-  keys+="${keys:+,}$((700 + 10 * k - 5)):F$k"
-  frames+="${frames:+,}$((700 + 10 * k))"
+  keys+="${keys:+,}$((300 + 400 * k)):F$k"
+  frames+="${frames:+,}$((600 + 400 * k))"
 done
 "$shot" --frames "$frames" --keys "$keys" -o "$work/shot" >/dev/null
 shape() { # IMAGE OUT
@@ -94,22 +98,36 @@ shape() { # IMAGE OUT
   background=$(convert "$2.ppm" -format '%[pixel:p{319,7}]' info:) # below the last glyph: always background
   convert "$2.ppm" -fill white -opaque "$background" -fill black +opaque white "$2.png"
 }
-line_matches() { # KEY-NUMBER
-  shape "$work/shot/frame-$((700 + 10 * $1)).png" "$work/line-shot"
-  import -window root "$work/main.png" || return 1
+for k in 1 2 3 4 5 6 7 8; do shape "$work/shot/frame-$((600 + 400 * k)).png" "$work/line-$k"; done
+nearest="" # the song whose line the screen shows, if clearly one
+read_line() {
+  nearest=""
+  import -window root "$work/main.png" || return 0
   shape "$work/main.png" "$work/line-screen"
-  difference=$(compare -metric AE "$work/line-screen.png" "$work/line-shot.png" null: 2>&1 || true)
-  [ "${difference%% *}" = 0 ]
-}
-for k in 1 2 3 4 5 6 7 8; do
-  matched=""
-  for _ in $(seq 60); do
-    send_key "F$k"
-    sleep 0.5
-    if line_matches "$k"; then matched=yes; break; fi
+  local k best=999999 second=999999 difference
+  for k in 1 2 3 4 5 6 7 8; do
+    difference=$(compare -metric AE "$work/line-screen.png" "$work/line-$k.png" null: 2>&1 || true)
+    difference=${difference%% *}
+    if [ "$difference" -lt "$best" ]; then second=$best; best=$difference; nearest=$k
+    elif [ "$difference" -lt "$second" ]; then second=$difference; fi
   done
-  [ -n "$matched" ] || fail "the now-playing line never matched the headless frame after F$k ($difference pixels differ)"
+  [ $((2 * best)) -lt "$second" ] || nearest=""
+}
+# The intro's 600 frames take ten seconds at 60 Hz, longer on a busy machine.
+started=$SECONDS
+for k in 1 2 3 4 5 6 7 8; do
+  tries=20
+  [ "$k" = 1 ] && tries=240
+  for try in $(seq "$tries"); do
+    [ $(((try - 1) % 6)) = 0 ] && send_key "F$k"
+    sleep 0.5
+    read_line
+    [ "$nearest" = "$k" ] && break
+  done
+  [ "$nearest" = "$k" ] || fail "after F$k the now-playing line is not song $k's (nearest: ${nearest:-none})"
+  [ "$k" = 1 ] && main_after=$((SECONDS - started))
 done
+
 # Kept for a look at the presentation when asked for.
 [ -n "${ZT_WINE_SCREENSHOT:-}" ] && cp "$work/main.png" "$ZT_WINE_SCREENSHOT"
 
@@ -120,4 +138,4 @@ wait "$disk_pid" || status=$?
 disk_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
 [ ! -e "$work/debug.log" ] || fail "debug.log was written"
-echo "PASS: full-screen window, intro picture, sound, F1..F8 now-playing lines, Escape with status 0"
+echo "PASS: full-screen window, intro picture, sound, main screen after ${main_after}s, F1..F8 now-playing lines, Escape with status 0"
