@@ -49,7 +49,7 @@ echo "== Windows build (mingw-w64), its tests under Wine"
 scripts/build.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DZT_HOST_TOOLS="$PWD/build"
 export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
-wineboot --init >/dev/null 2>&1
+wineboot --init >/dev/null 2>&1 || true # a broken Wine shows in the tests
 run_ctest build-windows windows
 wineserver -k 2>/dev/null || true
 unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
