@@ -50,7 +50,10 @@ scripts/build.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DZT
 export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$WINEPREFIX"
 wineboot --init >/dev/null 2>&1 || true # a broken Wine shows in the tests
-run_ctest build-windows windows
+# Without a sound card Wine's wave-out device plays into ALSA's null device.
+mkdir -p build-windows/home
+printf 'pcm.!default {\n  type null\n}\n' >build-windows/home/.asoundrc
+HOME="$PWD/build-windows/home" run_ctest build-windows windows
 wineserver -k 2>/dev/null || true
 unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 

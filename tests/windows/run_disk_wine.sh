@@ -50,6 +50,10 @@ pcm.!default {
 ALSA
 
 cd "$work"
+# Wine's desktop belongs to the X server it first met: a desktop left from
+# programs run without one (the unit tests) cannot make this window.  The
+# disk starts once that Wine has ended.
+wineserver -w 2>/dev/null || true
 HOME="$work/home" wine "$zonatrak" >"$work/out.log" 2>&1 &
 disk_pid=$!
 
