@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // One device buffer's header: the device sets kDone once the buffer has been
-// played or discarded; the playback thread polls it.
+// played or discarded; the playback thread polls it (after PollDone).
 struct WaveHeader {
     static constexpr uint32_t kDone = 1;
     static constexpr uint32_t kPrepared = 2;
@@ -41,4 +41,8 @@ public:
     // Low word: left level, high word: right level, each 0..0xFFFF.
     virtual bool SetVolume(uint32_t volume) = 0;
     virtual bool Close() = 0;
+    // Brings the done flags of the headers up to date.  A device whose
+    // system marks only its own buffer records (Windows' wave-out) copies
+    // the marks here; the others keep the flags current by themselves.
+    virtual void PollDone() {}
 };

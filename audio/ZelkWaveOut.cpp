@@ -60,7 +60,11 @@ int32_t ZelkWaveOut::Close()
     if (!opened) return 0;
     if (!device->Reset()) return 0;
     for (int32_t i = 0; i < bufferCount; ++i) {
-        while (!buffers[i].header.Done()) SleepMilliseconds(20);
+        device->PollDone();
+        while (!buffers[i].header.Done()) {
+            SleepMilliseconds(20);
+            device->PollDone();
+        }
     }
     for (int32_t i = 0; i < bufferCount; ++i) {
         if (buffers[i].prepared && !device->Unprepare(buffers[i].header)) return 0;
@@ -115,6 +119,7 @@ void ZelkWaveOut::PlaybackThread()
 
 void ZelkWaveOut::RefillBuffers()
 {
+    device->PollDone();
     for (int32_t i = 0; i < bufferCount; ++i) {
         WaveBuffer& buffer = buffers[i];
         if (!buffer.header.Done()) continue;

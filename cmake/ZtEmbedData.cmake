@@ -2,6 +2,8 @@
 # Compiles the given files into TARGET as its read-only data store, each under
 # the upper-case data name before it. Every executable that links the data
 # library calls this exactly once (with no pairs for an empty store).
+# On Windows the items become resources of type "DATA", compiled in by the
+# resource compiler; elsewhere a generated table.
 function(zt_embed_data target)
   set(pairs ${ARGN})
   list(LENGTH pairs count)
@@ -21,6 +23,23 @@ function(zt_embed_data target)
     list(APPEND args "${name}" "${file}")
     list(APPEND deps "${file}")
   endwhile()
+  if(WIN32)
+    set(lines "")
+    while(args)
+      list(POP_FRONT args name file)
+      # Language-neutral items.  The statement before each item also keeps
+      # the resource compiler from joining a file name to the next quoted name.
+      string(APPEND lines "LANGUAGE 0, 0\n\"${name}\" DATA \"${file}\"\n")
+    endwhile()
+    if(lines)
+      set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_DataStore.rc")
+      file(GENERATE OUTPUT "${out}" CONTENT "${lines}")
+      set_property(SOURCE "${out}" PROPERTY GENERATED TRUE)
+      set_property(SOURCE "${out}" PROPERTY OBJECT_DEPENDS ${deps})
+      target_sources(${target} PRIVATE "${out}")
+    endif()
+    return()
+  endif()
   set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_DataStore.cpp")
   add_custom_command(
     OUTPUT "${out}"

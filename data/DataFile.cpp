@@ -52,7 +52,7 @@ void DataFile::Open(const char* name, const char* /*mode*/)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
 
-    if (const DataStoreItem* item = FindStoredItem(upper.c_str())) {
+    if (const std::optional<DataStoreItem> item = FindStoredItem(upper.c_str())) {
         Data = item->data;
         Size = item->size;
         FromResource = 1;

@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-const DataStoreItem* FindStoredItem(const char* upperName)
+std::optional<DataStoreItem> FindStoredItem(const char* upperName)
 {
     for (uint32_t i = 0; i < DataStoreItemCount; ++i) {
-        if (std::strcmp(DataStoreItems[i].name, upperName) == 0) return &DataStoreItems[i];
+        if (std::strcmp(DataStoreItems[i].name, upperName) == 0) return DataStoreItems[i];
     }
-    return nullptr;
+    return std::nullopt;
 }

@@ -1,9 +1,11 @@
 // The executable's own store of data items: read-only bytes by upper-case
 // name, compiled in at build time and valid for the whole run of the process.
-// Each executable links exactly one generated table (zt_embed_data in CMake).
+// Each executable gets its store from zt_embed_data in CMake: a generated
+// table, or on Windows the executable's resources of type "DATA".
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 struct DataStoreItem {
     const char* name;          // upper-case data name, such as "PIC1.IFF"
@@ -11,9 +13,11 @@ struct DataStoreItem {
     uint32_t size;
 };
 
+#ifndef _WIN32
 // Defined by the generated table of the executable.
 extern const DataStoreItem DataStoreItems[];
 extern const uint32_t DataStoreItemCount;
+#endif
 
-// Returns the item stored under exactly this name, or null.
-const DataStoreItem* FindStoredItem(const char* upperName);
+// Returns the item stored under this name, or nothing.
+std::optional<DataStoreItem> FindStoredItem(const char* upperName);

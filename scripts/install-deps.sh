@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  # The Windows build: the cross compiler with POSIX threads, GoogleTest's
+  # sources for it, and Wine to run what it builds.
+  packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 fi
 
 missing=()

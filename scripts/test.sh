@@ -43,6 +43,20 @@ ZT_TARGETS="waveout_tests waveout_thread_tests platform_tests" \
   scripts/build.sh build-tsan -DZT_SANITIZE=thread -DZT_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan tsan 'ZelkWaveOut|WaveOutThread|HeadlessWaveDevice'
 
+echo "== Windows build (mingw-w64), its tests under Wine"
+# The cross build takes its build-time tools (pictures, texts, songs) from
+# the plain build above.  Wine gets a fresh prefix in the build folder.
+scripts/build.sh build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DZT_HOST_TOOLS="$PWD/build"
+export WINEPREFIX="$PWD/build-windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$WINEPREFIX"
+wineboot --init >/dev/null 2>&1 || true # a broken Wine shows in the tests
+# Without a sound card Wine's wave-out device plays into ALSA's null device.
+mkdir -p build-windows/home
+printf 'pcm.!default {\n  type null\n}\n' >build-windows/home/.asoundrc
+HOME="$PWD/build-windows/home" run_ctest build-windows windows
+wineserver -k 2>/dev/null || true
+unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZT_FUZZ=ON
 for target in $(find build-fuzz/fuzz -type f -name 'fuzz_*' -executable | sort); do

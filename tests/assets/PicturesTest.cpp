@@ -41,7 +41,7 @@ uint8_t Pixel(const Bitmap& bitmap, int x, int y) { return bitmap.Pixels[y * bit
 // The 20 bytes of the stored picture's BMHD chunk, or empty.
 std::vector<uint8_t> HeaderOf(const char* dataName)
 {
-    const DataStoreItem* item = FindStoredItem(dataName);
+    const std::optional<DataStoreItem> item = FindStoredItem(dataName);
     if (!item)
         return {};
     for (uint32_t at = 12; at + 8 <= item->size;) {
@@ -218,8 +218,8 @@ TEST(PictureGenerator, WritesTheSameBytesEveryTime)
         SCOPED_TRACE(form.dataName);
         std::ifstream in(folder.Root() / form.dataName, std::ios::binary);
         std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const DataStoreItem* item = FindStoredItem(form.dataName);
-        ASSERT_NE(item, nullptr);
+        const std::optional<DataStoreItem> item = FindStoredItem(form.dataName);
+        ASSERT_TRUE(item.has_value());
         EXPECT_TRUE(written == std::string(reinterpret_cast<const char*>(item->data), item->size));
     }
 }

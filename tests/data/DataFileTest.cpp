@@ -52,7 +52,11 @@ TEST(DataFileTest, LooseFilesAreSearchedInOrderUnderTheUpperCaseName)
         for (int i = 0; i < 3; ++i) {
             if (*c.files[i]) folder.Write(paths[i], c.files[i]);
         }
+#ifdef _WIN32 // file names ignore case: no other spelling can be told apart
+        std::filesystem::create_directories(folder.Root() / "work");
+#else
         folder.Write("work/item.bin", "lower-case spelling is never tried");
+#endif
         std::filesystem::current_path(folder.Root() / "work");
         DataFile file;
         file.Open("item.bin", "r0");
@@ -68,7 +72,7 @@ TEST(DataFileTest, MissingItemReportsItsUpperCaseNameAndStaysEmpty)
     file.Open("Pic1.iff", "r1");
     ASSERT_EQ(RecordingPrompt::Texts().size(), 1u);
     EXPECT_EQ(RecordingPrompt::Texts()[0], BoxText("PIC1.IFF", "File", 166));
-    EXPECT_EQ(folder.Read("debug.log"), "ASSERT: PIC1.IFF File 166\n");
+    EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: PIC1.IFF File 166\n");
     EXPECT_EQ(file.GetSize(), 0u);
     EXPECT_EQ(file.GetData(), nullptr);
     char byte = 'x';

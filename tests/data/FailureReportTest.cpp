@@ -16,7 +16,7 @@ TEST(FailureReportTest, IgnoreReturnsAndEveryReportAppendsALogLine)
     ReportFailure("Error: DirectDraw->SetDisplayMode()", "Directx", 94);
     ASSERT_EQ(RecordingPrompt::Texts().size(), 2u);
     EXPECT_EQ(RecordingPrompt::Texts()[0], BoxText("Error: DirectDraw->SetDisplayMode()", "Directx", 94));
-    EXPECT_EQ(folder.Read("debug.log"), "ASSERT: earlier Main 74\n"
+    EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: earlier Main 74\n"
                                         "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n"
                                         "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n");
 }
@@ -29,7 +29,7 @@ TEST(FailureReportTest, BoxTextIsCutAt1023Characters)
     ReportFailure(longMessage.c_str(), "File", 166);
     ASSERT_EQ(RecordingPrompt::Texts().size(), 1u);
     EXPECT_EQ(RecordingPrompt::Texts()[0], BoxText(longMessage, "File", 166).substr(0, 1023));
-    EXPECT_EQ(folder.Read("debug.log"), "ASSERT: " + longMessage + " File 166\n"); // the log line is whole
+    EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: " + longMessage + " File 166\n"); // the log line is whole
 }
 
 TEST(FailureReportTest, UnwritableLogStillShowsTheBox)
@@ -48,7 +48,7 @@ ReportAnswer AnswerRetry(const char*) { return ReportAnswer::Retry; }
 // with status 1 after writing the log line.
 TEST(FailureReportDeathTest, AbortRetryAndNoBoxEndWithStatusOne)
 {
-    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the working folder
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child keeps the working folder (see TempFolder on Windows)
     const ReportPrompt prompts[] = {&AnswerAbort, &AnswerRetry, nullptr};
     for (ReportPrompt answer : prompts) {
         TempFolder folder;
@@ -58,7 +58,7 @@ TEST(FailureReportDeathTest, AbortRetryAndNoBoxEndWithStatusOne)
                 ReportFailure("8.ZLK", "File", 166);
             },
             testing::ExitedWithCode(1), answer ? "" : "Expression: 8.ZLK\nFile: File\nLine: 166");
-        EXPECT_EQ(folder.Read("debug.log"), "ASSERT: 8.ZLK File 166\n");
+        EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: 8.ZLK File 166\n");
     }
 }
 

@@ -31,7 +31,7 @@ TEST(StartupFailureTest, ReportsOfTheMissingItemAndOfNoDisplay)
         const ToolResult result = RunTool(kWithoutDisplay + c.command);
         EXPECT_EQ(result.status, 1) << c.command << "\n" << result.output;
         EXPECT_NE(result.output.find(BoxText(c.message, c.module, c.line)), std::string::npos) << result.output;
-        EXPECT_EQ(folder.Read("debug.log"), "ASSERT: " + c.message + " " + c.module + " " + std::to_string(c.line) + "\n");
+        EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: " + c.message + " " + c.module + " " + std::to_string(c.line) + "\n");
     }
 }
 

@@ -6,20 +6,50 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+#include <cctype>
+#else
 #include <unistd.h>
+#endif
 
 class TempFolder {
 public:
     TempFolder()
     {
+        previous_ = std::filesystem::current_path();
+#ifdef _WIN32
+        // Beside the test, on the drive of the build folder, so absolute
+        // build paths that the tests use stay valid after the change of
+        // folder.  Named after the test: a death test's child runs its test
+        // again from the start in a new process, finds its parent's folder
+        // and keeps it, as a forked child would.
+        static int count = 0;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = test ? std::string(test->test_suite_name()) + "." + test->name() : "none";
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.') c = '_';
+        }
+        root_ = previous_ / ("zt-test-" + name + "-" + std::to_string(++count));
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) {
+            // Folders of the parent's earlier steps are gone: make them again.
+            owned_ = std::filesystem::create_directory(root_);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored); // left by a run that crashed
+            std::filesystem::create_directory(root_);
+        }
+#else
         char pattern[] = "/tmp/zt-test-XXXXXX";
         root_ = mkdtemp(pattern);
-        previous_ = std::filesystem::current_path();
+#endif
         std::filesystem::current_path(root_);
     }
     ~TempFolder()
     {
         std::filesystem::current_path(previous_);
+        if (!owned_) return;
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -42,7 +72,16 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // Reads a file written in text mode, such as "debug.log": its lines end
+    // in "\n" on every system.
+    std::string ReadText(const std::string& relative) const
+    {
+        std::ifstream in(root_ / relative);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
 private:
     std::filesystem::path root_;
     std::filesystem::path previous_;
+    bool owned_ = true;
 };

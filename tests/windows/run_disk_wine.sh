@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The Windows music disk under Wine in a real X server: it starts full
+# screen, plays sound (into a file through ALSA's file plugin), shows the
+# intro, reaches the main screen, switches songs with F1..F8 and ends on
+# Escape with status 0 and no debug.log.
+#   run_disk_wine.sh ZONATRAK_EXE ZONATRAK_SHOT
+# Wine's settings come from the environment (WINEPREFIX, WINEDEBUG);
+# ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.
+set -euo pipefail
+zonatrak=$(realpath "$1")
+shot=$(realpath "$2")
+export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+work=$(mktemp -d)
+xvfb_pid=""
+disk_pid=""
+cleanup() {
+  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "FAIL: a command failed at line $LINENO" >&2' ERR
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/debug.log" ] && sed 's/^/  debug.log: /' "$work/debug.log" >&2
+  exit 1
+}
+
+# Xvfb offers one display mode, its screen size.  At the disk's own 320 x 240
+# Wine's switch to 320 x 240 x 8 succeeds (the 8-bit palette emulated); on a
+# larger screen the switch is refused and the disk reports it.
+# Xvfb picks a free display itself and names it, so runs side by side never
+# meet on one.
+Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$work/display")"
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
+
+# No sound card here: ALSA's default device writes what Wine plays to a file.
+mkdir "$work/home"
+cat >"$work/home/.asoundrc" <<ALSA
+pcm.!default {
+  type file
+  slave.pcm "null"
+  file "$work/audio.raw"
+  format "raw"
+}
+ALSA
+
+cd "$work"
+# Wine's desktop belongs to the X server it first met: a desktop left from
+# programs run without one (the unit tests) cannot make this window.  The
+# disk starts once that Wine has ended.
+wineserver -w 2>/dev/null || true
+HOME="$work/home" wine "$zonatrak" >"$work/out.log" 2>&1 &
+disk_pid=$!
+
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled 'Zonatrak #4' appeared"
+send_key() { xdotool windowfocus --sync "$window" key "$1"; }
+
+# A report box would stop the disk: none may appear.
+sleep 3
+if xdotool search --name '^Error$' >/dev/null 2>&1; then fail "a report box appeared"; fi
+
+# During the intro: the picture is on screen, full screen at 320 x 240.
+import -window root "$work/intro.png"
+colours=$(convert "$work/intro.png" -format %k info:)
+[ "$colours" -ge 8 ] || fail "the intro screenshot has only $colours colours"
+geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+[ "$geometry" = 320x240 ] || fail "the window is $geometry, not the full 320 x 240 screen"
+
+# The sound went to the device: samples that are not all silence.
+size=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
+[ "$size" -gt 44100 ] || fail "the audio file holds only $size bytes"
+if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the audio file is silent"; fi
+
+# After the intro each of F1..F8 shows its song's now-playing line.  The
+# line's letters take the colours of a cycling bar, so only their shape is
+# compared (background against the rest), and as that shape changes a little
+# with the bar, the screen's line must be nearest to the headless frame after
+# the same key, and clearly nearer than to any other song's line.  Keys
+# during the intro do nothing, so the first key is sent again until its line
+# shows.
+keys=""
+frames=""
+for k in 1 2 3 4 5 6 7 8; do
+  keys+="${keys:+,}$((300 + 400 * k)):F$k"
+  frames+="${frames:+,}$((600 + 400 * k))"
+done
+"$shot" --frames "$frames" --keys "$keys" -o "$work/shot" >/dev/null
+shape() { # IMAGE OUT
+  convert "$1" -crop 320x8+0+205 +repage "$2.ppm"
+  local background
+  background=$(convert "$2.ppm" -format '%[pixel:p{319,7}]' info:) # below the last glyph: always background
+  convert "$2.ppm" -fill white -opaque "$background" -fill black +opaque white "$2.png"
+}
+for k in 1 2 3 4 5 6 7 8; do shape "$work/shot/frame-$((600 + 400 * k)).png" "$work/line-$k"; done
+nearest="" # the song whose line the screen shows, if clearly one
+read_line() {
+  nearest=""
+  import -window root "$work/main.png" || return 0
+  shape "$work/main.png" "$work/line-screen"
+  local k best=999999 second=999999 difference
+  for k in 1 2 3 4 5 6 7 8; do
+    difference=$(compare -metric AE "$work/line-screen.png" "$work/line-$k.png" null: 2>&1 || true)
+    difference=${difference%% *}
+    if [ "$difference" -lt "$best" ]; then second=$best; best=$difference; nearest=$k
+    elif [ "$difference" -lt "$second" ]; then second=$difference; fi
+  done
+  [ $((2 * best)) -lt "$second" ] || nearest=""
+}
+# The intro's 600 frames take ten seconds at 60 Hz, longer on a busy machine.
+started=$SECONDS
+for k in 1 2 3 4 5 6 7 8; do
+  tries=20
+  [ "$k" = 1 ] && tries=240
+  for try in $(seq "$tries"); do
+    [ $(((try - 1) % 6)) = 0 ] && send_key "F$k"
+    sleep 0.5
+    read_line
+    [ "$nearest" = "$k" ] && break
+  done
+  [ "$nearest" = "$k" ] || fail "after F$k the now-playing line is not song $k's (nearest: ${nearest:-none})"
+  [ "$k" = 1 ] && main_after=$((SECONDS - started))
+done
+
+# Kept for a look at the presentation when asked for.
+[ -n "${ZT_WINE_SCREENSHOT:-}" ] && cp "$work/main.png" "$ZT_WINE_SCREENSHOT"
+
+send_key Escape
+status=0
+for _ in $(seq 100); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$disk_pid" || status=$?
+disk_pid=""
+[ "$status" -eq 0 ] || fail "exit status $status after Escape"
+[ ! -e "$work/debug.log" ] || fail "debug.log was written"
+echo "PASS: full-screen window, intro picture, sound, main screen after ${main_after}s, F1..F8 now-playing lines, Escape with status 0"
