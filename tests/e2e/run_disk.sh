@@ -4,6 +4,7 @@
 # intro and ends on Escape with status 0 and no debug.log.
 #   run_disk.sh ZONATRAK ZONATRAK_SHOT
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 zonatrak=$1
 shot=$2
 work=$(mktemp -d)
@@ -22,13 +23,7 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1280x960x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
+start_xvfb 1280x960
 
 cd "$work"
 # In a sanitized build, what the X and GL libraries keep until exit is not ours to report.

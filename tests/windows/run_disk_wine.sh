@@ -7,6 +7,7 @@
 # Wine's settings come from the environment (WINEPREFIX, WINEDEBUG);
 # ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 zonatrak=$(realpath "$1")
 shot=$(realpath "$2")
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -29,14 +30,7 @@ fail() {
 # Xvfb offers one display mode, its screen size.  At the disk's own 320 x 240
 # Wine's switch to 320 x 240 x 8 succeeds (the 8-bit palette emulated); on a
 # larger screen the switch is refused and the disk reports it.
-# Xvfb picks a free display itself and names it, so runs side by side never
-# meet on one.
-Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$work/display")"
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not answer on $DISPLAY"
+start_xvfb 320x240
 
 # No sound card here: ALSA's default device writes what Wine plays to a file.
 mkdir "$work/home"
