@@ -25,11 +25,23 @@ fail() {
 
 start_xvfb 1280x960
 
-cd "$work"
-# In a sanitized build, what the X and GL libraries keep until exit is not ours to report.
-ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-  SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.raw" "$zonatrak" >"$work/out.log" 2>&1 &
-disk_pid=$!
+# Starts the disk in a fresh folder of its own and waits for its window.
+# SDL is held to X11: should it fail to reach the server it reports that
+# instead of drawing into an invisible off-screen window.  In a sanitized
+# build, what the X and GL libraries keep until exit is not ours to report.
+start_disk() {
+  mkdir -p "$work/run$1"
+  cd "$work/run$1"
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_VIDEODRIVER=x11 \
+    SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$PWD/audio.raw" "$zonatrak" >"$work/out.log" 2>&1 &
+  disk_pid=$!
+  for _ in $(seq 100); do
+    xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && return 0
+    kill -0 "$disk_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
 
 # Releases a key in the window (found afresh: SDL may replace its first
 # window when it sets up the renderer).
@@ -39,12 +51,16 @@ send_key() {
   [ -n "$window" ] || fail "no window titled 'Zonatrak #4'"
   xdotool windowfocus --sync "$window" key "$1" || echo "note: sending $1 failed once" >&2
 }
-for _ in $(seq 100); do
-  xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdotool search --name '^Zonatrak #4$' >/dev/null 2>&1 ||
-  fail "no window titled 'Zonatrak #4' appeared; the server has: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 5)"
+
+# Reaching a fresh X server now and then fails on a loaded machine; a second
+# start in a fresh folder tells that apart from a disk that shows nothing.
+if ! start_disk 1; then
+  echo "note: first start showed no window: $(tr '\n' ' ' <"$work/out.log")" >&2
+  kill "$disk_pid" 2>/dev/null || true
+  wait "$disk_pid" 2>/dev/null || true
+  start_disk 2 ||
+    fail "no window titled 'Zonatrak #4' appeared; the server has: $(xwininfo -root -tree 2>&1 | grep -E '^ +0x' | head -n 5)"
+fi
 
 # During the intro: the picture is on screen (many colours, not a black screen).
 sleep 3
@@ -53,9 +69,9 @@ colours=$(convert "$work/intro.png" -format %k info:)
 [ "$colours" -ge 8 ] || fail "the intro screenshot has only $colours colours"
 
 # The sound went to the device: the disk file holds samples that are not all silence.
-size=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
+size=$(stat -c %s "$PWD/audio.raw" 2>/dev/null || echo 0)
 [ "$size" -gt 44100 ] || fail "the disk audio file holds only $size bytes"
-if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the disk audio file is silent"; fi
+if cmp -s -n "$size" "$PWD/audio.raw" /dev/zero; then fail "the disk audio file is silent"; fi
 
 # After the intro (600 frames, about ten seconds): F3 selects song 3 and its
 # now-playing line shows as in the headless frame after the same key.  Keys
@@ -90,5 +106,5 @@ done
 wait "$disk_pid" || status=$?
 disk_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after Escape: $(cat "$work/out.log")"
-[ ! -e "$work/debug.log" ] || fail "debug.log was written: $(cat "$work/debug.log")"
+[ ! -e "$PWD/debug.log" ] || fail "debug.log was written: $(cat "$PWD/debug.log")"
 echo "PASS: window, intro picture, sound, F3 now-playing line, Escape with status 0"
