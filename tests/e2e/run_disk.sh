@@ -5,6 +5,7 @@
 #   run_disk.sh ZONATRAK ZONATRAK_SHOT
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/line_shape.sh"
 zonatrak=$1
 shot=$2
 work=$(mktemp -d)
@@ -74,28 +75,20 @@ size=$(stat -c %s "$PWD/audio.raw" 2>/dev/null || echo 0)
 if cmp -s -n "$size" "$PWD/audio.raw" /dev/zero; then fail "the disk audio file is silent"; fi
 
 # After the intro (600 frames, about ten seconds): F3 selects song 3 and its
-# now-playing line shows as in the headless frame after the same key.  Keys
-# during the intro do nothing, so F3 is released once a second until the line
-# shows.  Colours scroll through the line, so only its shape is compared:
-# background (colour 0) against everything else.
-"$shot" --frames 1000 --keys 700:F3 -o "$work/shot" >/dev/null
-shape() { # IMAGE CROP SCALE OUT
-  convert "$1" -crop "$2" +repage -scale "$3" "$4.ppm"
-  local background
-  background=$(convert "$4.ppm" -format '%[pixel:p{1279,31}]' info:) # below the last glyph: always background
-  convert "$4.ppm" -fill white -opaque "$background" -fill black +opaque white "$4.png"
-}
-shape "$work/shot/frame-1000.png" 320x8+0+205 400% "$work/line-shot"
-matched=""
+# now-playing line shows, nearest to the line of headless frames after F3.
+# Keys during the intro do nothing, so F3 is sent again until the line shows.
+# The window shows the frame four times enlarged.
+song_references "$shot" "$work/songs"
+nearest=""
 for _ in $(seq 40); do
   send_key F3
   sleep 0.5
   import -window root "$work/main.png" || continue
-  shape "$work/main.png" 1280x32+0+820 100% "$work/line-screen"
-  difference=$(compare -metric AE "$work/line-screen.png" "$work/line-shot.png" null: 2>&1 || true)
-  if [ "${difference%% *}" = 0 ]; then matched=yes; break; fi
+  line_shape "$work/main.png" 1280x32+0+820 25% "$work/line-screen"
+  nearest=$(nearest_song "$work/line-screen.png" "$work/songs")
+  [ "$nearest" = 3 ] && break
 done
-[ -n "$matched" ] || fail "the now-playing line never matched the headless frame after F3 ($difference pixels differ)"
+[ "$nearest" = 3 ] || fail "after F3 the now-playing line is not song 3's (nearest: ${nearest:-none})"
 
 status=0
 for _ in $(seq 10); do # Escape again should a key get lost

@@ -8,6 +8,7 @@
 # ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/line_shape.sh"
 zonatrak=$(realpath "$1")
 shot=$(realpath "$2")
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -76,40 +77,16 @@ size=$(stat -c %s "$work/audio.raw" 2>/dev/null || echo 0)
 [ "$size" -gt 44100 ] || fail "the audio file holds only $size bytes"
 if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the audio file is silent"; fi
 
-# After the intro each of F1..F8 shows its song's now-playing line.  The
-# line's letters take the colours of a cycling bar, so only their shape is
-# compared (background against the rest), and as that shape changes a little
-# with the bar, the screen's line must be nearest to the headless frame after
-# the same key, and clearly nearer than to any other song's line.  Keys
-# during the intro do nothing, so the first key is sent again until its line
-# shows.
-keys=""
-frames=""
-for k in 1 2 3 4 5 6 7 8; do
-  keys+="${keys:+,}$((300 + 400 * k)):F$k"
-  frames+="${frames:+,}$((600 + 400 * k))"
-done
-"$shot" --frames "$frames" --keys "$keys" -o "$work/shot" >/dev/null
-shape() { # IMAGE OUT
-  convert "$1" -crop 320x8+0+205 +repage "$2.ppm"
-  local background
-  background=$(convert "$2.ppm" -format '%[pixel:p{319,7}]' info:) # below the last glyph: always background
-  convert "$2.ppm" -fill white -opaque "$background" -fill black +opaque white "$2.png"
-}
-for k in 1 2 3 4 5 6 7 8; do shape "$work/shot/frame-$((600 + 400 * k)).png" "$work/line-$k"; done
+# After the intro each of F1..F8 shows its song's now-playing line, nearest
+# to the line of headless frames after the same key.  Keys during the intro
+# do nothing, so the first key is sent again until its line shows.
+song_references "$shot" "$work/songs"
 nearest="" # the song whose line the screen shows, if clearly one
 read_line() {
   nearest=""
   import -window root "$work/main.png" || return 0
-  shape "$work/main.png" "$work/line-screen"
-  local k best=999999 second=999999 difference
-  for k in 1 2 3 4 5 6 7 8; do
-    difference=$(compare -metric AE "$work/line-screen.png" "$work/line-$k.png" null: 2>&1 || true)
-    difference=${difference%% *}
-    if [ "$difference" -lt "$best" ]; then second=$best; best=$difference; nearest=$k
-    elif [ "$difference" -lt "$second" ]; then second=$difference; fi
-  done
-  [ $((2 * best)) -lt "$second" ] || nearest=""
+  line_shape "$work/main.png" 320x8+0+205 100% "$work/line-screen"
+  nearest=$(nearest_song "$work/line-screen.png" "$work/songs")
 }
 # The intro's 600 frames take ten seconds at 60 Hz, longer on a busy machine.
 started=$SECONDS
