@@ -88,18 +88,25 @@ void DataFile::SetPosition(int64_t position)
     Remaining = static_cast<int32_t>(static_cast<int64_t>(Size) - position);
 }
 
+int64_t DataFile::Position() const
+{
+    return static_cast<int64_t>(reinterpret_cast<uintptr_t>(Cursor) - reinterpret_cast<uintptr_t>(Data));
+}
+
 int32_t DataFile::Tell() const
 {
-    return static_cast<int32_t>(reinterpret_cast<uintptr_t>(Cursor) - reinterpret_cast<uintptr_t>(Data));
+    return static_cast<int32_t>(Position());
 }
 
 uint32_t DataFile::Read(void* buffer, uint32_t itemSize, uint32_t count)
 {
     if (itemSize == 0) return 0;
-    int32_t position = Tell();
-    if (position < 0 || static_cast<uint32_t>(position) > Size || Remaining <= 0) return 0;
-    uint32_t n = itemSize * count;
-    if (n > static_cast<uint32_t>(Remaining)) n = static_cast<uint32_t>(Remaining);
+    // The full position, not Tell's 32 bits: seeks from the cursor can carry
+    // it past 2^31, where the truncated value could look in range.
+    const int64_t position = Position();
+    if (position < 0 || position > static_cast<int64_t>(Size) || Remaining <= 0) return 0;
+    uint64_t wanted = static_cast<uint64_t>(itemSize) * count;
+    uint32_t n = wanted < static_cast<uint64_t>(Remaining) ? static_cast<uint32_t>(wanted) : static_cast<uint32_t>(Remaining);
     if (n > 0) std::memcpy(buffer, Cursor, n);
     Cursor += n;
     Remaining -= static_cast<int32_t>(n);
@@ -110,7 +117,7 @@ void DataFile::Seek(int32_t offset, int32_t origin)
 {
     switch (origin) {
     case 0: SetPosition(offset); break;
-    case 1: SetPosition(static_cast<int64_t>(Tell()) + offset); break;
+    case 1: SetPosition(Position() + offset); break;
     case 2: SetPosition(static_cast<int64_t>(Size) + offset); break;
     default: break;
     }

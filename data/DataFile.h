@@ -33,6 +33,7 @@ private:
     // Moves the cursor to any position, also one outside the item; the
     // pointer is formed by integer arithmetic and only dereferenced in range.
     void SetPosition(int64_t position);
+    int64_t Position() const;
 
     const uint8_t* Cursor = nullptr;
     int32_t Remaining = 0;

@@ -167,6 +167,37 @@ TEST(DataFileTest, SeekBackIntoRangeReadsAgain)
     EXPECT_EQ(std::string(buffer, 5), "Hello");
 }
 
+// Seeks from the cursor can carry the position past 32 bits, where Tell's
+// truncated value falls back into the item; reads must still see it is out.
+TEST(DataFileTest, PositionBeyondThirtyTwoBitsReadsNothingUntilSeekedBack)
+{
+    DataFile file;
+    file.Open("HELLO.TXT", "r0");
+    file.Seek(INT32_MAX, 0);
+    file.Seek(INT32_MAX, 1);
+    file.Seek(2, 1); // 2^32: Tell shows 0
+    EXPECT_EQ(file.Tell(), 0);
+    char buffer[5] = {'#', '#', '#', '#', '#'};
+    EXPECT_EQ(file.Read(buffer, 1, 5), 0u);
+    EXPECT_EQ(buffer[0], '#');
+
+    file.Seek(-INT32_MAX, 1);
+    file.Seek(-INT32_MAX, 1);
+    file.Seek(-2, 1);
+    EXPECT_EQ(file.Read(buffer, 1, 5), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "Hello");
+}
+
+TEST(DataFileTest, ReadOfMoreThanFourGigabytesIsHeldToWhatRemains)
+{
+    DataFile file;
+    file.Open("HELLO.TXT", "r0");
+    char buffer[12] = {};
+    EXPECT_EQ(file.Read(buffer, 0x10000, 0x10000), 0u); // 2^32 bytes asked: the 12 there are copied
+    EXPECT_EQ(file.Tell(), 12);
+    EXPECT_EQ(std::string(buffer, 5), "Hello");
+}
+
 TEST(DataFileTest, CloseTwiceAndDestroyAfterCloseAreHarmless)
 {
     TempFolder folder;
