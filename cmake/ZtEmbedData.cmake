@@ -2,8 +2,8 @@
 # Compiles the given files into TARGET as its read-only data store, each under
 # the upper-case data name before it. Every executable that links the data
 # library calls this exactly once (with no pairs for an empty store).
-# On Windows the items become resources of type "DATA", compiled in by the
-# resource compiler; elsewhere a generated table.
+# The platform's ZT_DATA_STORE says how: "resources" of type "DATA", compiled
+# in by the resource compiler, or a generated "table".
 function(zt_embed_data target)
   set(pairs ${ARGN})
   list(LENGTH pairs count)
@@ -23,7 +23,7 @@ function(zt_embed_data target)
     list(APPEND args "${name}" "${file}")
     list(APPEND deps "${file}")
   endwhile()
-  if(WIN32)
+  if(ZT_DATA_STORE STREQUAL resources)
     set(lines "")
     while(args)
       list(POP_FRONT args name file)

@@ -1,7 +1,7 @@
 // Data items by name: the executable's store, then loose files.
 #include "data/DataFile.h"
 
-#include "data/DataStore.h"
+#include "platform/DataStore.h"
 #include "data/FailureReport.h"
 
 #include <cstdio>

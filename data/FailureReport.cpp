@@ -19,13 +19,6 @@ ReportPrompt SetReportPrompt(ReportPrompt prompt)
     return previous;
 }
 
-ReportAnswer PrintReportToStandardError(const char* boxText)
-{
-    std::fprintf(stderr, "%s\n", boxText);
-    std::fflush(stderr);
-    return ReportAnswer::Abort;
-}
-
 void ReportFailure(const char* message, const char* module, int32_t line)
 {
     char boxText[1024]; // longer text is cut

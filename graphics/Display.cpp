@@ -1,12 +1,50 @@
-// The display on top of the platform's video device.  Each failing step is
-// reported with the message of the step it stands for.
+// The display on top of the platform's video device.  Every failed step of
+// the device is reported here, with the message and line of the step.
 #include "graphics/Display.h"
 
 #include "data/FailureReport.h"
+#include "graphics/BlockMemory.h"
 
 namespace {
+
 constexpr int32_t kEscape = 27;
+
+struct FailureText {
+    VideoFailure failure;
+    const char* message;
+    int32_t line;
+};
+
+// Some messages carry no "Error: " prefix; that is how they have always read.
+constexpr FailureText kFailureTexts[] = {
+    {VideoFailure::DeviceCreate, "Error: DirectDrawCreate()", 41},
+    {VideoFailure::DeviceInterface, "Error: DirectDraw->QueryInterface()", 42},
+    {VideoFailure::WindowClass, "RegisterClass()", 58},
+    {VideoFailure::Window, "Error: CreateWindowEx()", 77},
+    {VideoFailure::CooperativeLevel, "Error: DirectDraw->SetCooperativeLevel()", 92},
+    {VideoFailure::DisplayMode, "Error: DirectDraw->SetDisplayMode()", 94},
+    {VideoFailure::PrimarySurface, "Error: DirectDraw->CreateSurface(Primary)", 101},
+    {VideoFailure::OffscreenSurface, "Error: DirectDraw->CreateSurface(Offscreen)", 110},
+    {VideoFailure::Clipper, "Error: DirectDraw->CreateClipper()", 119},
+    {VideoFailure::ClipperAttach, "Error: DirectDrawSurface->SetClipper()", 120},
+    {VideoFailure::ClipperWindow, "Error: DirectDrawClipper->SetHWnd()", 121},
+    {VideoFailure::BackBuffer, "PrimarySurface->GetBackBuffer()", 131},
+    {VideoFailure::Palette, "Error: DirectDraw->CreatePalette()", 133},
+    {VideoFailure::PaletteAttach, "Error: PrimarySurface->SetPalette()", 134},
+    {VideoFailure::PaletteEntries, "Error: Palette->SetEntries()", 214},
+    {VideoFailure::OffscreenLock, "Error: LockSurface(Offscreen)", 221},
+    {VideoFailure::BackBufferLock, "Error: LockSurface(BackBuffer)", 227},
+    {VideoFailure::Blit, "Error: DirectDraw->Blt()", 269},
+};
+
+void ReportVideoFailure(VideoFailure failure)
+{
+    for (const FailureText& text : kFailureTexts) {
+        if (text.failure == failure) ReportFailure(text.message, "Directx", text.line);
+    }
 }
+
+} // namespace
 
 Display::Display()
 {
@@ -18,64 +56,67 @@ Display::~Display()
     Release();
 }
 
+void Display::UseDevice(VideoDevice* device)
+{
+    video = device;
+    if (video) video->ReportFailuresTo(&ReportVideoFailure);
+}
+
 void Display::CreateMainWindow()
 {
-    if (!video || !video->Init()) {
-        ReportFailure("Error: DirectDrawCreate()", "Directx", 41);
+    if (!video) {
+        ReportVideoFailure(VideoFailure::DeviceCreate);
         return; // nothing later may use a screen that does not exist
     }
-    if (!video->OpenWindow("Zonatrak #4", static_cast<int32_t>(Width), Height, FullScreen != 0)) {
-        ReportFailure("Error: CreateWindowEx()", "Directx", 77);
-        return;
-    }
-    Window = video;
+    if (video->OpenWindow("Zonatrak #4", static_cast<int32_t>(Width), Height, FullScreen != 0)) Window = video;
 }
 
 void Display::InitSurfaces()
 {
     if (!Window) return;
-    if (FullScreen && !video->EnterFullScreen()) ReportFailure("Error: DirectDraw->SetDisplayMode()", "Directx", 94);
-    if (!video->CreateSurfaces()) {
-        ReportFailure("Error: DirectDraw->CreateSurface(Primary)", "Directx", 101);
-        return;
-    }
     for (auto& entry : PaletteEntries) entry[0] = entry[1] = entry[2] = entry[3] = 0;
-    surfaces = true;
+    surfaces = video->CreateSurfaces();
 }
 
 void Display::ApplyPalette()
 {
+    if (FullScreen && surfaces) video->SetPalette(PaletteEntries);
 }
 
 void Display::Present()
 {
-    if (!surfaces || !Active || video->Minimized()) return;
-    uint32_t* pixels = nullptr;
-    int32_t pitch = 0;
-    if (!video->LockImage(pixels, pitch)) {
-        ReportFailure(FullScreen ? "Error: LockSurface(BackBuffer)" : "Error: LockSurface(Offscreen)", "Directx",
-                      FullScreen ? 227 : 221);
-        return;
-    }
-    CopyFrame32(pixels, pitch);
+    // A full-screen display shows nothing while inactive, a window nothing
+    // while minimised.
+    if (!surfaces || (FullScreen ? !Active : video->Minimized())) return;
+    VideoImage image;
+    video->LockImage(image);
+    CopyFrame(image);
     video->UnlockImage();
     video->ShowImage();
 }
 
-void Display::CopyFrame32(uint32_t* pixels, int32_t pitchInPixels) const
+void Display::CopyFrame(const VideoImage& image) const
 {
-    uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) {
-        colours[i] = static_cast<uint32_t>(PaletteEntries[i][0]) << 16 | static_cast<uint32_t>(PaletteEntries[i][1]) << 8 |
-                     PaletteEntries[i][2];
-    }
+    if (!image.pixels) return;
     // Locals, so the stores into the image cannot be taken to change them.
     const int32_t width = static_cast<int32_t>(Width) < Frame.Width ? static_cast<int32_t>(Width) : Frame.Width;
     const int32_t height = Height < Frame.Height ? Height : Frame.Height;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* source = Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch;
-        uint32_t* target = pixels + static_cast<ptrdiff_t>(y) * pitchInPixels;
-        for (int32_t x = 0; x < width; ++x) target[x] = colours[source[x]];
+    auto* target = static_cast<uint8_t*>(image.pixels);
+    const ptrdiff_t pitch = image.pitch;
+    if (image.bitsPerPixel == 8) {
+        for (int32_t y = 0; y < height; ++y)
+            CopyBytes(Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch, target + y * pitch, static_cast<size_t>(width));
+    } else if (image.bitsPerPixel == 32) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = static_cast<uint32_t>(PaletteEntries[i][0]) << 16 |
+                         static_cast<uint32_t>(PaletteEntries[i][1]) << 8 | PaletteEntries[i][2];
+        }
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* source = Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch;
+            auto* row = reinterpret_cast<uint32_t*>(target + y * pitch);
+            for (int32_t x = 0; x < width; ++x) row[x] = colours[source[x]];
+        }
     }
 }
 

@@ -43,9 +43,10 @@ void BM_MainScreenFrameAndCopy32(benchmark::State& state)
 {
     LoadMainScreen();
     std::vector<uint32_t> pixels(320 * 240);
+    const VideoImage image = {pixels.data(), 320 * 4, 32};
     for (auto _ : state) {
         DrawFrame();
-        TheDisplay.CopyFrame32(pixels.data(), 320);
+        TheDisplay.CopyFrame(image);
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }

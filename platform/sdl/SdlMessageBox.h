@@ -1,7 +1,7 @@
 // The fatal report's box through SDL: Abort, Retry, Ignore with an error icon.
 #pragma once
 
-#include "data/FailureReport.h"
+#include "platform/ReportPrompt.h"
 
 // Shows the box and returns the answer.  Without a display, or when SDL
 // cannot show a box, prints the text to standard error and answers Abort.

@@ -42,7 +42,11 @@ bool SdlVideoDevice::Init()
 
 bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height, bool fullScreen)
 {
-    if (!initialised_) return false;
+    if (!Init()) {
+        Fail(VideoFailure::DeviceCreate);
+        return false;
+    }
+    fullScreen_ = fullScreen;
     width_ = width;
     height_ = height;
     int32_t factor = 1;
@@ -57,6 +61,7 @@ bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height
                                    flags | extra);
         if (window_) return true;
     }
+    Fail(VideoFailure::Window);
     return false;
 }
 
@@ -72,11 +77,15 @@ bool SdlVideoDevice::EnterFullScreen()
 bool SdlVideoDevice::CreateSurfaces()
 {
     if (!window_) return false;
+    if (fullScreen_ && !EnterFullScreen()) Fail(VideoFailure::DisplayMode);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (!renderer_) return false;
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-    if (!texture_) return false;
+    if (renderer_)
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!texture_) {
+        Fail(VideoFailure::PrimarySurface);
+        return false;
+    }
 
     SDL_RendererInfo info;
     SDL_DisplayMode mode;
@@ -94,20 +103,26 @@ bool SdlVideoDevice::CreateSurfaces()
     return true;
 }
 
-bool SdlVideoDevice::LockImage(uint32_t*& pixels, int32_t& pitchInPixels)
+void SdlVideoDevice::LockImage(VideoImage& image)
 {
-    if (!texture_) return false;
+    image = VideoImage{};
+    if (!texture_) return;
     void* memory = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) != 0) return false;
-    pixels = static_cast<uint32_t*>(memory);
-    pitchInPixels = pitch / 4;
-    return true;
+    if (SDL_LockTexture(texture_, nullptr, &memory, &pitch) != 0) {
+        Fail(fullScreen_ ? VideoFailure::BackBufferLock : VideoFailure::OffscreenLock);
+        return;
+    }
+    locked_ = true;
+    image.pixels = memory;
+    image.pitch = pitch;
+    image.bitsPerPixel = 32;
 }
 
 void SdlVideoDevice::UnlockImage()
 {
-    if (texture_) SDL_UnlockTexture(texture_);
+    if (locked_) SDL_UnlockTexture(texture_);
+    locked_ = false;
 }
 
 void SdlVideoDevice::ShowImage()
@@ -188,6 +203,7 @@ void SdlVideoDevice::Release()
     if (window_) SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
+    locked_ = false;
     window_ = nullptr;
     if (initialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     initialised_ = false;

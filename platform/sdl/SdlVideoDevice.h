@@ -11,11 +11,9 @@ class SdlVideoDevice final : public VideoDevice {
 public:
     ~SdlVideoDevice() override { Release(); }
 
-    bool Init() override;
     bool OpenWindow(const char* title, int32_t width, int32_t height, bool fullScreen) override;
-    bool EnterFullScreen() override;
     bool CreateSurfaces() override;
-    bool LockImage(uint32_t*& pixels, int32_t& pitchInPixels) override;
+    void LockImage(VideoImage& image) override;
     void UnlockImage() override;
     void ShowImage() override;
     bool PollEvent(VideoEvent& event) override;
@@ -25,9 +23,13 @@ public:
     void Release() override;
 
 private:
+    bool Init();
+    bool EnterFullScreen();
     void PaceByTimer();
 
     bool initialised_ = false;
+    bool fullScreen_ = false;
+    bool locked_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

@@ -1,7 +1,7 @@
 // The data store on Windows: the executable's own resources of type "DATA",
 // named by upper-case data name.  Resource memory lives as long as the
 // process and is used in place.  Window thread only.
-#include "data/DataStore.h"
+#include "platform/DataStore.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The fatal report's box on Windows.  Window thread only.
 #pragma once
 
-#include "data/FailureReport.h"
+#include "platform/ReportPrompt.h"
 
 // A modal box without owner and with the system's default caption: error
 // icon, Abort, Retry and Ignore, brought to the foreground.

@@ -1,7 +1,7 @@
 // The twelve generated pictures as start-up loads them: sizes, plane counts,
 // palettes, the colours the screen relies on, the fonts' cells, and that the
 // generator writes the same bytes every time.
-#include "data/DataStore.h"
+#include "platform/DataStore.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapFont.h"
 #include "tests/support/RecordingPrompt.h"

@@ -5,7 +5,7 @@
 #include "audio/SampleConversion.h"
 #include "audio/WaveformBank.h"
 #include "data/DataFile.h"
-#include "data/DataStore.h"
+#include "platform/DataStore.h"
 #include "replayer/SongLength.h"
 #include "replayer/SongPlayer.h"
 #include "tests/support/RecordingPrompt.h"

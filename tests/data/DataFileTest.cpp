@@ -52,11 +52,11 @@ TEST(DataFileTest, LooseFilesAreSearchedInOrderUnderTheUpperCaseName)
         for (int i = 0; i < 3; ++i) {
             if (*c.files[i]) folder.Write(paths[i], c.files[i]);
         }
-#ifdef _WIN32 // file names ignore case: no other spelling can be told apart
+        // Where file names ignore case no other spelling can be told apart.
+        folder.Write("case/PROBE", "");
+        if (!std::filesystem::exists(folder.Root() / "case/probe"))
+            folder.Write("work/item.bin", "lower-case spelling is never tried");
         std::filesystem::create_directories(folder.Root() / "work");
-#else
-        folder.Write("work/item.bin", "lower-case spelling is never tried");
-#endif
         std::filesystem::current_path(folder.Root() / "work");
         DataFile file;
         file.Open("item.bin", "r0");

@@ -1,6 +1,6 @@
 // The display on a scripted video device: what each event does in either
 // mode, the report of each failing step and that nothing uses what was
-// never created, and the frame's conversion through the palette.
+// never created, the palette, and the frame's conversion for each depth.
 #include "graphics/Display.h"
 
 #include "tests/support/RecordingPrompt.h"
@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,23 @@ namespace {
 
 class ScriptedVideo final : public VideoDevice {
 public:
-    std::string failing;              // the step that fails
-    std::vector<std::string> calls;   // every call in order
+    std::string failing;                              // the step that fails
+    VideoFailure failure = VideoFailure::DeviceCreate; // what it names
+    bool failingStepGoesOn = false;                   // a failure reported on the way, not the end
+    std::vector<std::string> calls;                   // every call in order
+    int32_t bitsPerPixel = 32;
     std::vector<uint32_t> image = std::vector<uint32_t>(400 * 240);
 
-    bool Init() override { return Step("init"); }
     bool OpenWindow(const char*, int32_t, int32_t, bool fullScreen) override
     {
         return Step(fullScreen ? "open full screen" : "open window");
     }
-    bool EnterFullScreen() override { return Step("full screen"); }
     bool CreateSurfaces() override { return Step("surfaces"); }
-    bool LockImage(uint32_t*& pixels, int32_t& pitch) override
+    void SetPalette(const uint8_t (*)[4]) override { calls.push_back("palette"); }
+    void LockImage(VideoImage& locked) override
     {
-        pixels = image.data();
-        pitch = 400;
-        return Step("lock");
+        locked = VideoImage{};
+        if (Step("lock")) locked = {image.data(), 400 * 4, bitsPerPixel};
     }
     void UnlockImage() override { calls.push_back("unlock"); }
     void ShowImage() override { calls.push_back("show"); }
@@ -46,7 +48,9 @@ private:
     bool Step(const std::string& name)
     {
         calls.push_back(name);
-        return name != failing;
+        if (name != failing) return true;
+        Fail(failure);
+        return failingStepGoesOn;
     }
 };
 
@@ -121,20 +125,27 @@ TEST_F(DisplayTest, EachFailingStepIsReportedAndNothingUsesWhatWasNeverMade)
 {
     struct Case {
         const char* step;
+        VideoFailure failure;
+        bool goesOn;
         std::string message;
         int line;
         std::vector<std::string> callsAfter; // device calls of a later Present
     };
     const Case cases[] = {
-        {"init", "Error: DirectDrawCreate()", 41, {}},
-        {"open full screen", "Error: CreateWindowEx()", 77, {}},
-        {"full screen", "Error: DirectDraw->SetDisplayMode()", 94, {"lock", "unlock", "show"}},
-        {"surfaces", "Error: DirectDraw->CreateSurface(Primary)", 101, {}},
-        {"lock", "Error: LockSurface(BackBuffer)", 227, {"lock"}},
+        {"open full screen", VideoFailure::DeviceCreate, false, "Error: DirectDrawCreate()", 41, {}},
+        {"open full screen", VideoFailure::Window, false, "Error: CreateWindowEx()", 77, {}},
+        {"open full screen", VideoFailure::WindowClass, true, "RegisterClass()", 58, {"lock", "unlock", "show"}},
+        {"surfaces", VideoFailure::DisplayMode, true, "Error: DirectDraw->SetDisplayMode()", 94, {"lock", "unlock", "show"}},
+        {"surfaces", VideoFailure::PrimarySurface, false, "Error: DirectDraw->CreateSurface(Primary)", 101, {}},
+        {"surfaces", VideoFailure::BackBuffer, true, "PrimarySurface->GetBackBuffer()", 131, {"lock", "unlock", "show"}},
+        // A failed lock leaves nothing to write; the frame is still shown.
+        {"lock", VideoFailure::BackBufferLock, false, "Error: LockSurface(BackBuffer)", 227, {"lock", "unlock", "show"}},
     };
     for (const Case& c : cases) {
         ScriptedVideo device;
         device.failing = c.step;
+        device.failure = c.failure;
+        device.failingStepGoesOn = c.goesOn;
         Display fresh;
         fresh.UseDevice(&device);
         RecordingPrompt::Texts().clear();
@@ -143,9 +154,37 @@ TEST_F(DisplayTest, EachFailingStepIsReportedAndNothingUsesWhatWasNeverMade)
         device.calls.clear();
         fresh.Present();
         const std::vector<std::string> expected = {BoxText(c.message, "Directx", c.line)};
-        EXPECT_EQ(RecordingPrompt::Texts(), expected) << c.step;
-        EXPECT_EQ(device.calls, c.callsAfter) << c.step;
+        EXPECT_EQ(RecordingPrompt::Texts(), expected) << c.message;
+        EXPECT_EQ(device.calls, c.callsAfter) << c.message;
     }
+}
+
+TEST_F(DisplayTest, WithoutADeviceTheFirstStepIsReportedAndNothingElseHappens)
+{
+    Display fresh;
+    fresh.CreateMainWindow();
+    fresh.InitSurfaces();
+    fresh.ApplyPalette();
+    fresh.Present();
+    EXPECT_EQ(RecordingPrompt::Texts(), std::vector<std::string>{BoxText("Error: DirectDrawCreate()", "Directx", 41)});
+    EXPECT_EQ(fresh.Window, nullptr);
+}
+
+TEST_F(DisplayTest, PaletteGoesToTheDeviceInFullScreenOnly)
+{
+    Open();
+    display.ApplyPalette();
+    EXPECT_EQ(video.calls, std::vector<std::string>{"palette"});
+
+    ScriptedVideo windowed;
+    Display window;
+    window.FullScreen = 0;
+    window.UseDevice(&windowed);
+    window.CreateMainWindow();
+    window.InitSurfaces();
+    windowed.calls.clear();
+    window.ApplyPalette(); // a window converts through PaletteEntries instead
+    EXPECT_TRUE(windowed.calls.empty());
 }
 
 TEST_F(DisplayTest, FrameIsConvertedThroughThePaletteRowByRow)
@@ -160,6 +199,22 @@ TEST_F(DisplayTest, FrameIsConvertedThroughThePaletteRowByRow)
     EXPECT_EQ(video.image[239 * 400 + 319], 0x123456u);
     EXPECT_EQ(video.image[239 * 400 + 318], 0u);
     EXPECT_EQ(video.image[239 * 400 + 320], 0u); // past the frame's width: untouched
+}
+
+TEST_F(DisplayTest, EightBitImagesTakeTheIndicesAndOtherDepthsNothing)
+{
+    Open();
+    display.Frame.Pixels[239 * display.Frame.Pitch + 319] = 7;
+    video.bitsPerPixel = 8;
+    display.Present();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(video.image.data());
+    EXPECT_EQ(bytes[239 * 1600 + 319], 7);
+    EXPECT_EQ(bytes[239 * 1600 + 320], 0);
+
+    std::fill(video.image.begin(), video.image.end(), 0);
+    video.bitsPerPixel = 16; // a 16-bit desktop is not converted
+    display.Present();
+    EXPECT_TRUE(std::all_of(video.image.begin(), video.image.end(), [](uint32_t pixel) { return pixel == 0; }));
 }
 
 TEST_F(DisplayTest, ReleaseTwiceIsHarmless)

@@ -5,7 +5,7 @@
 #include "graphics/IffReader.h"
 #include "graphics/IffWriter.h"
 #include "tests/graphics/IlbmBytes.h"
-#ifndef _WIN32
+#ifdef ZT_HAVE_NETPBM
 #include "tests/graphics/Netpbm.h"
 #endif
 #include "tests/support/RecordingPrompt.h"
@@ -83,7 +83,7 @@ TEST(IffReader, ReadsWhatOurWriterWrites)
 }
 
 // ppmtoilbm is an outside encoder: its pictures must decode to the source.
-#ifndef _WIN32 // netpbm runs on the build machine only
+#ifdef ZT_HAVE_NETPBM // netpbm runs on the build machine only
 TEST(IffReader, ReadsWhatNetpbmWrites)
 {
     ASSERT_TRUE(HaveProgram("ppmtoilbm")) << "netpbm is missing; scripts/install-deps.sh test installs it";

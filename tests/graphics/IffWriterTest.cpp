@@ -1,7 +1,7 @@
 // The ILBM writer: exact bytes of small pictures, the inputs it refuses, and
 // netpbm's reader as an outside judge of what it writes.
 #include "graphics/IffWriter.h"
-#ifndef _WIN32
+#ifdef ZT_HAVE_NETPBM
 #include "tests/graphics/Netpbm.h"
 #endif
 #include "tests/support/TempFolder.h"
@@ -111,7 +111,7 @@ TEST(IffWriter, RefusesWhatItCannotStore)
 
 // netpbm's ilbmtoppm decodes what we write to the colours we meant, for
 // widths that need row padding and for every plane count.
-#ifndef _WIN32 // netpbm runs on the build machine only
+#ifdef ZT_HAVE_NETPBM // netpbm runs on the build machine only
 TEST(IffWriter, NetpbmReadsWhatWeWrite)
 {
     ASSERT_TRUE(HaveProgram("ilbmtoppm")) << "netpbm is missing; scripts/install-deps.sh test installs it";

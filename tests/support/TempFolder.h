@@ -6,20 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#ifdef _WIN32
+
 #include <gtest/gtest.h>
 
 #include <cctype>
-#else
-#include <unistd.h>
-#endif
 
 class TempFolder {
 public:
     TempFolder()
     {
         previous_ = std::filesystem::current_path();
-#ifdef _WIN32
         // Beside the test, on the drive of the build folder, so absolute
         // build paths that the tests use stay valid after the change of
         // folder.  Named after the test: a death test's child runs its test
@@ -40,10 +36,6 @@ public:
             std::filesystem::remove_all(root_, ignored); // left by a run that crashed
             std::filesystem::create_directory(root_);
         }
-#else
-        char pattern[] = "/tmp/zt-test-XXXXXX";
-        root_ = mkdtemp(pattern);
-#endif
         std::filesystem::current_path(root_);
     }
     ~TempFolder()

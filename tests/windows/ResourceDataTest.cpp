@@ -1,7 +1,7 @@
 // Data items on Windows: the executable's resources of type "DATA", and the
 // loose files that stand in for an item the executable lacks.
 #include "data/DataFile.h"
-#include "data/DataStore.h"
+#include "platform/DataStore.h"
 
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/TempFolder.h"

@@ -3,6 +3,7 @@
 // desktop's pixels, ended by Escape.  Run by run_windowed_wine.sh in Xvfb;
 // any report ends it with status 1 (no box can be answered there).
 #include "graphics/Display.h"
+#include "platform/windows/DirectDrawVideoDevice.h"
 
 #include <windows.h>
 
@@ -10,21 +11,22 @@
 
 int main()
 {
+    DirectDrawVideoDevice device;
     Display display;
     display.FullScreen = 0;
+    display.UseDevice(&device);
     display.CreateMainWindow();
     display.InitSurfaces();
     // Colour 1, pure red, everywhere.
     std::memset(display.Frame.Pixels, 1, static_cast<size_t>(display.Frame.Pitch) * display.Frame.Height);
     display.PaletteEntries[1][0] = 255;
-    MSG message;
     for (;;) {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (GetMessageA(&message, nullptr, 0, 0) <= 0) break;
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
+        VideoEvent event;
+        if (display.PollEvent(event)) {
+            if (!display.HandleEvent(event)) break;
             continue;
         }
+        if (!display.Window) break;
         display.Present();
         Sleep(10);
     }

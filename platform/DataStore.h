@@ -1,7 +1,7 @@
 // The executable's own store of data items: read-only bytes by upper-case
 // name, compiled in at build time and valid for the whole run of the process.
-// Each executable gets its store from zt_embed_data in CMake: a generated
-// table, or on Windows the executable's resources of type "DATA".
+// Each executable gets its store from zt_embed_data in CMake; the platform
+// decides how it is kept (a generated table, or the executable's resources).
 #pragma once
 
 #include <cstdint>
@@ -12,12 +12,6 @@ struct DataStoreItem {
     const unsigned char* data; // never null, even for an empty item
     uint32_t size;
 };
-
-#ifndef _WIN32
-// Defined by the generated table of the executable.
-extern const DataStoreItem DataStoreItems[];
-extern const uint32_t DataStoreItemCount;
-#endif
 
 // Returns the item stored under this name, or nothing.
 std::optional<DataStoreItem> FindStoredItem(const char* upperName);

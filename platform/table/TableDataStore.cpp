@@ -1,5 +1,5 @@
 // Lookup in the executable's generated data store.
-#include "data/DataStore.h"
+#include "platform/table/DataStoreTable.h"
 
 #include <cstring>
 
