@@ -3,7 +3,7 @@
 // thread, never at the same time as a Tick of the same player.
 #include "replayer/SongPlayer.h"
 
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <algorithm>
 #include <new>

@@ -3,7 +3,7 @@
 // waveform, period and volume.  Playback thread only, inside Tick.
 #include "replayer/SongPlayer.h"
 
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,10 +2,10 @@
 // test runs in a process of its own (CTest starts one per test), so the
 // shared voice phases start at 0 as they do in the music disk.
 #include "audio/WavFile.h"
-#include "audio/WaveformBank.h"
 #include "audio/ZelkWaveOut.h"
 #include "platform/headless/HeadlessWaveDevice.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
 // long one pass of each subsong lasts, as text or JSON.
-#include "audio/WaveformBank.h"
 #include "replayer/SongLength.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 

@@ -1,10 +1,10 @@
 // zelk play: a song through the sound device, with its playing time and
 // position on one updating terminal line, until Ctrl-C.  The main thread
 // only reads under the output's lock; the playback thread renders.
-#include "audio/WaveformBank.h"
 #include "audio/ZelkWaveOut.h"
 #include "platform/sdl/SdlWaveDevice.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
