@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -27,6 +28,17 @@ int32_t ScaleFactor(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_
     return factor < 1 ? 1 : factor;
 }
 
+// SDL falls back to drivers that draw nowhere when it reaches no display;
+// one of them is only right when it was asked for by name.
+bool ShowsWindows(const char* driver)
+{
+    if (!driver) return false;
+    const std::string name = driver;
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked && name == asked;
+}
+
 } // namespace
 
 bool SdlVideoDevice::Init()
@@ -35,6 +47,10 @@ bool SdlVideoDevice::Init()
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!ShowsWindows(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     initialised_ = true;
     SDL_DisableScreenSaver();
     return true;

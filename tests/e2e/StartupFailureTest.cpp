@@ -25,6 +25,9 @@ TEST(StartupFailureTest, ReportsOfTheMissingItemAndOfNoDisplay)
         {std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + ZONATRAK_WITHOUT_PIC2_PATH, "PIC2.IFF", "File",
          166},
         {std::string("SDL_VIDEODRIVER=x11 ") + ZONATRAK_PATH, "Error: DirectDrawCreate()", "Directx", 41},
+        // No driver asked for: a driver that draws nowhere is no display either.
+        {std::string("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ") + ZONATRAK_PATH, "Error: DirectDrawCreate()",
+         "Directx", 41},
     };
     for (const Case& c : cases) {
         TempFolder folder;
