@@ -38,6 +38,10 @@ extern int32_t FrameCount;
 // The now-playing line shown: 0..7 for the songs of F1..F8.
 extern int32_t NowPlaying;
 
+// Loads the nine songs into Songs, each bound to Waveforms and started at
+// subsong 0, and records in SongLoaded which ones the loader accepted.
+void LoadSongs();
+
 // Loads every song, picture and font, opens the audio output and starts
 // background play, sets the display palette and starts the intro song.
 void StartupLoading();

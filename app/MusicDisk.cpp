@@ -12,6 +12,7 @@ int RunMusicDisk()
     SetReportPrompt(platform.reportPrompt);
     TheDisplay.UseDevice(platform.video);
     TheDisplay.OnKeyReleased(&SelectSong);
+    TheDisplay.OnClicked(&SelectSongAt);
     WaveOut.UseDevice(platform.sound);
 
     TheDisplay.CreateMainWindow();

@@ -70,7 +70,9 @@ uint16_t PixelPair(const Bitmap& picture, int32_t row)
 // gives the letters the bars' colours and leaves the background black.
 void DrawTexts(Bitmap& frame)
 {
-    for (int32_t line = 0; line < 4; ++line) frame.DrawText(8, 8 * line, SmallFont, MenuLines[line]);
+    for (int32_t line = 0; line < 4; ++line) {
+        frame.DrawText(MenuLeft, MenuLineHeight * line, SmallFont, MenuLines[line]);
+    }
     const int32_t a = (BarCount / 2) % 64;
     frame.AndRows(0, 8, MenuBarA, 64 - a);
     frame.AndRows(8, 16, MenuBarB, 64 - a);

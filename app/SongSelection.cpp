@@ -1,4 +1,5 @@
-// Song selection by function key on the main screen.  Window thread only;
+// Song selection by function key, or by a click on the menu, on the main
+// screen.  Window thread only;
 // the switch itself runs under the audio output's lock, apart from any refill.
 #include "app/Globals.h"
 #include "app/Scene.h"
@@ -19,4 +20,11 @@ void SelectSong(int32_t key)
     if (!SongLoaded[k]) return;
     WaveOut.SwitchSong(&Songs[k], 0); // without sound it fails; the screen still follows
     NowPlaying = k - 1;
+}
+
+void SelectSongAt(int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0 || y >= 4 * MenuLineHeight) return; // not on the menu
+    const int32_t line = y / MenuLineHeight;
+    SelectSong(kKeyF1 + line + (x < MenuRightColumn ? 0 : 4));
 }

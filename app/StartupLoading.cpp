@@ -20,6 +20,8 @@ void InvertToMask(Bitmap& bitmap)
     }
 }
 
+} // namespace
+
 void LoadSongs()
 {
     for (int k = 0; k < 9; ++k) {
@@ -34,8 +36,6 @@ void LoadSongs()
         file.Close();
     }
 }
-
-} // namespace
 
 void StartupLoading()
 {

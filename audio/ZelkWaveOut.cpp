@@ -5,17 +5,7 @@
 #include "platform/ThreadPriority.h"
 #include "replayer/SongPlayer.h"
 
-#include <chrono>
 #include <new>
-
-namespace {
-
-void SleepMilliseconds(int32_t milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-} // namespace
 
 ZelkWaveOut::~ZelkWaveOut()
 {
@@ -88,23 +78,26 @@ void ZelkWaveOut::ReleaseBuffers()
 
 int32_t ZelkWaveOut::StartBackgroundPlay()
 {
-    if (playbackThread.joinable()) return 0;
+    // A device that plays the songs in a place of its own is the background
+    // play: there is nothing for a thread here to render.
+    if (device && device->PlaysSongs()) return 1;
+    if (playbackThread.Running()) return 0;
     stopRequested = 0;
-    try {
-        playbackThread = std::thread(&ZelkWaveOut::PlaybackThread, this);
-    } catch (const std::system_error&) {
-        return 0;
-    }
-    return 1;
+    return playbackThread.Start(&ZelkWaveOut::RunPlaybackThread, this) ? 1 : 0;
 }
 
 int32_t ZelkWaveOut::StopBackgroundPlay()
 {
-    if (!playbackThread.joinable()) return 1; // no thread: nothing would acknowledge
+    if (!playbackThread.Running()) return 1; // no thread: nothing would acknowledge
     stopRequested = 1;
     while (stopRequested.load() != 0) SleepMilliseconds(framesPerBuffer * 20 / 2);
-    playbackThread.join();
+    playbackThread.Join();
     return 1;
+}
+
+void ZelkWaveOut::RunPlaybackThread(void* output)
+{
+    static_cast<ZelkWaveOut*>(output)->PlaybackThread();
 }
 
 void ZelkWaveOut::PlaybackThread()
@@ -123,7 +116,7 @@ void ZelkWaveOut::RefillBuffers()
     for (int32_t i = 0; i < bufferCount; ++i) {
         WaveBuffer& buffer = buffers[i];
         if (!buffer.header.Done()) continue;
-        std::lock_guard lock(refillLock);
+        PlatformLockHold hold(refillLock);
         if (!playing.load()) return; // stopped between two buffers
         if (buffer.prepared) {
             device->Unprepare(buffer.header);
@@ -162,38 +155,39 @@ int32_t ZelkWaveOut::StopLocked()
     return opened && device->Reset() ? 1 : 0;
 }
 
-int32_t ZelkWaveOut::PlaySongLocked(SongPlayer* song)
+int32_t ZelkWaveOut::PlaySongLocked(SongPlayer* song, int32_t startedSubsong)
 {
     if (!StopLocked()) return 0;
     if (!song) return 0;
     player = song; // before playing, so the thread never renders without a player
     playing = 1;
+    if (device->PlaysSongs()) device->PlaySong(song, startedSubsong);
     return 1;
 }
 
 int32_t ZelkWaveOut::PlaySong(SongPlayer* song)
 {
-    std::lock_guard lock(refillLock);
-    return PlaySongLocked(song);
+    PlatformLockHold hold(refillLock);
+    return PlaySongLocked(song, WaveDevice::kAsItStands);
 }
 
 int32_t ZelkWaveOut::SwitchSong(SongPlayer* song, int32_t subsong)
 {
-    std::lock_guard lock(refillLock);
+    PlatformLockHold hold(refillLock);
     if (!song || !song->InitSubsong(subsong)) return 0;
-    return PlaySongLocked(song);
+    return PlaySongLocked(song, subsong);
 }
 
 int32_t ZelkWaveOut::PlayingPosition()
 {
-    std::lock_guard lock(refillLock);
+    PlatformLockHold hold(refillLock);
     SongPlayer* song = player.load();
     return playing.load() && song ? song->position : -1;
 }
 
 int32_t ZelkWaveOut::Stop()
 {
-    std::lock_guard lock(refillLock);
+    PlatformLockHold hold(refillLock);
     return StopLocked();
 }
 

@@ -7,12 +7,11 @@
 
 #include "audio/SampleMixer.h"
 #include "audio/WaveDevice.h"
+#include "platform/PlatformThread.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class ZelkWaveOut : public SampleMixer {
 public:
@@ -61,13 +60,14 @@ public:
     std::atomic<int32_t> stopRequested{0};
 
 private:
+    static void RunPlaybackThread(void* output);
     void PlaybackThread();
     void QueueBuffer(int32_t index);
     int32_t StopLocked();
-    int32_t PlaySongLocked(SongPlayer* song);
+    int32_t PlaySongLocked(SongPlayer* song, int32_t startedSubsong);
     void ReleaseBuffers();
 
     bool opened = false; // the device is open and the buffers exist
-    std::mutex refillLock;
-    std::thread playbackThread;
+    PlatformLock refillLock;
+    PlatformThread playbackThread;
 };

@@ -159,6 +159,9 @@ bool Display::FullScreenEvent(const VideoEvent& event)
     case VideoEvent::Kind::KeyUp:
         if (keyReleased) keyReleased(event.virtualKey);
         break;
+    case VideoEvent::Kind::Click:
+        if (clicked) clicked(event.x, event.y);
+        break;
     default: break;
     }
     return true;
@@ -176,7 +179,7 @@ bool Display::WindowedEvent(const VideoEvent& event)
     case VideoEvent::Kind::KeyDown:
         if (event.virtualKey == kEscape) video->RequestClose();
         break;
-    default: break; // key releases do nothing in a window
+    default: break; // key releases and clicks do nothing in a window
     }
     return true;
 }

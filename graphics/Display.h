@@ -11,6 +11,7 @@
 class Display {
 public:
     using KeyHandler = void (*)(int32_t virtualKey);
+    using ClickHandler = void (*)(int32_t x, int32_t y);
 
     Display();
     ~Display();
@@ -21,6 +22,9 @@ public:
     void UseDevice(VideoDevice* device);
     // Who hears key releases in full-screen mode; set before CreateMainWindow.
     void OnKeyReleased(KeyHandler handler) { keyReleased = handler; }
+    // Who hears clicks and taps on the frame in full-screen mode, in frame
+    // pixels; set before CreateMainWindow.
+    void OnClicked(ClickHandler handler) { clicked = handler; }
 
     void CreateMainWindow();
     void InitSurfaces();
@@ -59,6 +63,7 @@ public:
 
 private:
     KeyHandler keyReleased = nullptr;
+    ClickHandler clicked = nullptr;
     VideoDevice* video = nullptr;
     bool surfaces = false;
 };

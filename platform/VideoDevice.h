@@ -6,9 +6,11 @@
 #include <cstdint>
 
 struct VideoEvent {
-    enum class Kind { Quit, KeyDown, KeyUp, FocusGained, FocusLost, Minimized, Restored, Exposed, Other };
+    enum class Kind { Quit, KeyDown, KeyUp, FocusGained, FocusLost, Minimized, Restored, Exposed, Click, Other };
     Kind kind = Kind::Other;
     int32_t virtualKey = 0; // for KeyDown and KeyUp: Escape 27, F1..F12 112..123, A..Z and 0..9 as ASCII, else 0
+    int32_t x = 0;          // for Click: the pixel of the image clicked or tapped
+    int32_t y = 0;
 };
 
 // The steps a device can fail at.  The device names the step; the display

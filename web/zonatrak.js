@@ -1,0 +1,347 @@
+// The music disk's page: loads the program's module and runs it in one of
+// three ways, chosen by the address's query.
+//   (none)                     the music disk, started by a click or a key
+//   ?frames=0,600&keys=700:F3  those frames drawn at once without sound, as
+//                              zonatrak-shot draws them; window.zonatrakShots
+//   ?song=K&seconds=S          song K rendered through the audio worklet
+//                              offline; window.zonatrakAudio
+// window.zonatrak tells how the music disk is doing (for checks and tests).
+import { ProgramExit, Wasi } from './wasi.js';
+
+const WIDTH = 320;
+const HEIGHT = 240;
+const SAMPLE_RATE = 44100;
+const LAST_FRAME = 9999999;
+const PAGE_EVENT = { keyDown: 0, keyUp: 1, click: 2, hidden: 3, shown: 4 };
+const REPORT_ABORT = 0;
+const REPORT_RETRY = 1;
+
+const canvas = document.getElementById('screen');
+const context = canvas.getContext('2d');
+const promptBox = document.getElementById('prompt');
+const status = { state: 'loading', framesShown: 0, sound: 'none', buffersRendered: 0, firstBuffers: [] };
+window.zonatrak = status;
+
+function showPrompt(text) {
+  promptBox.firstElementChild.textContent = text;
+  promptBox.hidden = !text;
+}
+
+// --- The module ------------------------------------------------------------
+
+const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
+
+// A fresh instance of the module: its own memory and globals, so every start
+// begins at frame 0.  page holds the functions the module calls.
+async function instantiate(page) {
+  const wasi = new Wasi();
+  const instance = await WebAssembly.instantiate(await compiled, { wasi_snapshot_preview1: wasi.imports, zonatrak: page });
+  wasi.memory = instance.exports.memory;
+  instance.exports._initialize();
+  return instance.exports;
+}
+
+function base64(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}
+
+// --- The screen ------------------------------------------------------------
+
+// The frame at the largest whole factor of device pixels that fits the
+// window, centred on whole device pixels.
+function fitCanvas() {
+  const ratio = window.devicePixelRatio || 1;
+  const deviceWidth = Math.floor(window.innerWidth * ratio);
+  const deviceHeight = Math.floor(window.innerHeight * ratio);
+  const factor = Math.max(1, Math.min(Math.floor(deviceWidth / WIDTH), Math.floor(deviceHeight / HEIGHT)));
+  canvas.style.width = `${(WIDTH * factor) / ratio}px`;
+  canvas.style.height = `${(HEIGHT * factor) / ratio}px`;
+  canvas.style.left = `${Math.floor((deviceWidth - WIDTH * factor) / 2) / ratio}px`;
+  canvas.style.top = `${Math.floor((deviceHeight - HEIGHT * factor) / 2) / ratio}px`;
+}
+
+function watchPixelRatio() {
+  matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+    fitCanvas();
+    watchPixelRatio();
+  }, { once: true });
+}
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen().catch(() => {});
+}
+
+// Escape 27, F1..F12 112..123, A..Z and 0..9 as ASCII, space 32, Enter 13.
+function virtualKey(event) {
+  const f = /^F([1-9]|1[0-2])$/.exec(event.key);
+  if (f) return 111 + Number(f[1]);
+  if (event.key === 'Escape') return 27;
+  if (event.key === ' ') return 32;
+  if (event.key === 'Enter') return 13;
+  const letter = /^(Key[A-Z]|Digit[0-9])$/.exec(event.code);
+  return letter ? event.code.charCodeAt(event.code.length - 1) : 0;
+}
+
+// F1..F8 select songs: the browser's own meanings (find, reload...) are off.
+function isSongKey(event) {
+  return /^F[1-8]$/.test(event.key);
+}
+
+// --- The fatal report --------------------------------------------------------
+
+const reportBox = document.getElementById('report');
+
+// Shows the report's text and resolves to the answer clicked.
+function askReport(text) {
+  reportBox.querySelector('pre').textContent = text;
+  reportBox.hidden = false;
+  return new Promise((resolve) => {
+    reportBox.onclick = (event) => {
+      const answer = event.target.dataset.answer;
+      if (answer === undefined) return;
+      reportBox.hidden = true;
+      resolve(Number(answer));
+    };
+  });
+}
+
+// --- The music disk ------------------------------------------------------------
+
+let show = null; // the show running, or null
+
+async function startShow() {
+  const current = { exports: null, audio: null, node: null, lastAnswer: null };
+  show = current;
+  status.state = 'starting';
+  status.framesShown = 0;
+  status.buffersRendered = 0;
+  status.firstBuffers = [];
+  showPrompt('');
+
+  // The sound first, inside the gesture, so the browser lets it start.
+  current.audio = new AudioContext({ sampleRate: SAMPLE_RATE });
+  status.sound = current.audio.state;
+  current.audio.onstatechange = () => { if (show === current) status.sound = current.audio.state; };
+  await current.audio.audioWorklet.addModule('audio-worklet.js');
+  current.node = new AudioWorkletNode(current.audio, 'zonatrak', {
+    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+    processorOptions: { module: await compiled },
+  });
+  current.node.port.onmessage = ({ data }) => {
+    if (show !== current) return;
+    status.buffersRendered = data.rendered;
+    if (data.samples) status.firstBuffers.push(Array.from(data.samples));
+  };
+  current.node.connect(current.audio.destination);
+
+  const memory = () => current.exports.memory.buffer;
+  let image = null;
+  const page = {
+    open_canvas: (width, height) => {
+      if (!context) return 0;
+      canvas.width = width;
+      canvas.height = height;
+      image = context.createImageData(width, height);
+      return 1;
+    },
+    show_image: (pointer, width, height) => {
+      image.data.set(new Uint8Array(memory(), pointer, width * height * 4));
+      context.putImageData(image, 0, 0);
+      status.framesShown++;
+    },
+    play_song: (player, subsong) => current.node.port.postMessage({ play: player, subsong }),
+    stop_song: () => current.node.port.postMessage({ stop: true }),
+    show_report: new WebAssembly.Suspending(async (pointer) => {
+      const bytes = new Uint8Array(memory(), pointer);
+      const text = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+      current.lastAnswer = await askReport(text);
+      return current.lastAnswer;
+    }),
+    break_into_debugger: () => {
+      debugger; // eslint-disable-line no-debugger
+    },
+  };
+  current.exports = await instantiate(page);
+  const startProgram = WebAssembly.promising(current.exports.zt_start);
+  const animationFrame = WebAssembly.promising(current.exports.zt_animation_frame);
+  current.pageEvent = current.exports.zt_page_event;
+  if (document.hidden) current.pageEvent(PAGE_EVENT.hidden, 0, 0, 0);
+
+  const run = async (step) => {
+    try {
+      return await step();
+    } catch (error) {
+      endShow(current, error);
+      return 0;
+    }
+  };
+  await run(startProgram);
+  if (show !== current) return;
+  status.state = 'running';
+  const frame = async (now) => {
+    if (show !== current) return;
+    if (await run(() => animationFrame(now))) requestAnimationFrame(frame);
+    else endShow(current);
+  };
+  requestAnimationFrame(frame);
+}
+
+// Ends the show: the sound stops, drawing stops; a click or a key starts it
+// again.  Abort and Retry of a fatal report end the program: Retry reloads.
+function endShow(current, error) {
+  if (show !== current) return;
+  show = null;
+  current.audio.close();
+  status.sound = 'closed';
+  status.state = 'ended';
+  if (error && !(error instanceof ProgramExit)) throw error;
+  if (error && current.lastAnswer === REPORT_RETRY) {
+    location.reload();
+    return;
+  }
+  showPrompt(error ? 'The program has ended. Click or press a key to start it again.'
+    : 'The show has ended. Click or press a key to start it again.');
+}
+
+function pageEvent(kind, key = 0, x = 0, y = 0) {
+  if (show?.pageEvent) show.pageEvent(kind, key, x, y);
+}
+
+function runMusicDisk() {
+  fitCanvas();
+  watchPixelRatio();
+  window.addEventListener('resize', fitCanvas);
+  document.getElementById('full-screen').addEventListener('click', (event) => {
+    event.stopPropagation();
+    toggleFullScreen();
+  });
+  const startWhenWaiting = () => {
+    if (show || status.state === 'loading') return false;
+    startShow();
+    return true;
+  };
+  window.addEventListener('keydown', (event) => {
+    if (isSongKey(event)) event.preventDefault();
+    if (!reportBox.hidden || event.repeat) return;
+    if (startWhenWaiting()) return;
+    if (event.key === 'f' || event.key === 'F') toggleFullScreen();
+    pageEvent(PAGE_EVENT.keyDown, virtualKey(event));
+  });
+  window.addEventListener('keyup', (event) => {
+    if (isSongKey(event)) event.preventDefault();
+    pageEvent(PAGE_EVENT.keyUp, virtualKey(event));
+  });
+  window.addEventListener('click', (event) => {
+    if (!reportBox.hidden || startWhenWaiting()) return;
+    const box = canvas.getBoundingClientRect();
+    const x = Math.floor(((event.clientX - box.left) / box.width) * WIDTH);
+    const y = Math.floor(((event.clientY - box.top) / box.height) * HEIGHT);
+    if (x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT) pageEvent(PAGE_EVENT.click, 0, x, y);
+  });
+  document.addEventListener('visibilitychange', () => pageEvent(document.hidden ? PAGE_EVENT.hidden : PAGE_EVENT.shown));
+  compiled.then(() => {
+    status.state = 'waiting';
+    showPrompt('Click or press a key to start.');
+  });
+}
+
+// --- Frames for pictures ------------------------------------------------------
+
+// The frames and key releases as zonatrak-shot takes them: frames 0..9999999,
+// keys FRAME:KEY with F1..F12 released just before that frame is drawn.
+function parseShots(framesText, keysText) {
+  const frame = (text) => {
+    if (!/^[0-9]+$/.test(text) || Number(text) > LAST_FRAME) throw new Error(`bad frame '${text}' in frames`);
+    return Number(text);
+  };
+  const frames = [...new Set(framesText.split(',').map(frame))].sort((a, b) => a - b);
+  const keys = (keysText ? keysText.split(',') : []).map((item) => {
+    const match = /^([0-9]+):[Ff]([1-9]|1[0-2])$/.exec(item);
+    if (!match) throw new Error(`bad key release '${item}' in keys (FRAME:KEY, such as 700:F3)`);
+    const release = { frame: frame(match[1]), key: 111 + Number(match[2]) };
+    if (release.frame > frames[frames.length - 1]) throw new Error(`key release '${item}' comes after the last frame`);
+    return release;
+  });
+  keys.sort((a, b) => a.frame - b.frame);
+  return { frames, keys };
+}
+
+function showShot(shot, pixels, palette) {
+  const figure = document.createElement('figure');
+  const picture = document.createElement('canvas');
+  picture.width = WIDTH;
+  picture.height = HEIGHT;
+  const image = picture.getContext('2d').createImageData(WIDTH, HEIGHT);
+  for (let i = 0; i < pixels.length; i++) {
+    image.data.set(palette.subarray(3 * pixels[i], 3 * pixels[i] + 3), 4 * i);
+    image.data[4 * i + 3] = 255;
+  }
+  picture.getContext('2d').putImageData(image, 0, 0);
+  const caption = document.createElement('figcaption');
+  caption.textContent = `frame ${shot.frame}`;
+  figure.append(picture, caption);
+  document.getElementById('shots').append(figure);
+}
+
+async function runShots(query) {
+  canvas.hidden = true;
+  document.getElementById('full-screen').hidden = true;
+  document.getElementById('shots').hidden = false;
+  showPrompt('');
+  const { frames, keys } = parseShots(query.get('frames'), query.get('keys'));
+  const exports = await instantiate({
+    open_canvas: () => 0, show_image: () => {}, play_song: () => {}, stop_song: () => {},
+    show_report: () => 2, break_into_debugger: () => {},
+  });
+  exports.zt_shots_start();
+  const shots = [];
+  let nextKey = 0;
+  for (let n = 0, next = 0; next < frames.length; n++) {
+    for (; nextKey < keys.length && keys[nextKey].frame === n; nextKey++) exports.zt_shots_release_key(keys[nextKey].key);
+    const pointer = exports.zt_shots_draw();
+    if (n !== frames[next]) continue;
+    next++;
+    const pixels = new Uint8Array(exports.memory.buffer, pointer, WIDTH * HEIGHT).slice();
+    const entries = new Uint8Array(exports.memory.buffer, exports.zt_shots_palette(), 256 * 4);
+    const palette = new Uint8Array(256 * 3).map((_, i) => entries[4 * Math.floor(i / 3) + (i % 3)]);
+    const shot = { frame: n, width: WIDTH, height: HEIGHT, pixels: base64(pixels), palette: base64(palette) };
+    shots.push(shot);
+    showShot(shot, pixels, palette);
+  }
+  window.zonatrakShots = shots;
+}
+
+// --- A song rendered offline ----------------------------------------------------
+
+async function runAudio(query) {
+  const song = Number(query.get('song'));
+  const seconds = Number(query.get('seconds'));
+  if (!Number.isInteger(song) || song < 0 || song > 8) throw new Error(`bad song '${query.get('song')}' (0..8)`);
+  if (!(seconds > 0 && seconds <= 600)) throw new Error(`bad seconds '${query.get('seconds')}' (above 0, at most 600)`);
+  showPrompt(`Rendering song ${song} for ${seconds} s…`);
+  const audio = new OfflineAudioContext({ numberOfChannels: 1, length: Math.round(seconds * SAMPLE_RATE), sampleRate: SAMPLE_RATE });
+  await audio.audioWorklet.addModule('audio-worklet.js');
+  const node = new AudioWorkletNode(audio, 'zonatrak', {
+    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+    processorOptions: { module: await compiled, song },
+  });
+  node.connect(audio.destination);
+  const rendered = (await audio.startRendering()).getChannelData(0);
+  const samples = new Int16Array(rendered.length);
+  for (let i = 0; i < rendered.length; i++) samples[i] = Math.round(rendered[i] * 32768);
+  window.zonatrakAudio = base64(new Uint8Array(samples.buffer));
+  showPrompt(`Rendered song ${song}: ${samples.length} samples.`);
+}
+
+// --- Start -----------------------------------------------------------------
+
+const query = new URLSearchParams(location.search);
+const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
+Promise.resolve(mode).catch((error) => {
+  showPrompt(String(error.message ?? error));
+  window.zonatrakError = String(error.message ?? error);
+  throw error;
+});
