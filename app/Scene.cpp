@@ -4,6 +4,7 @@
 #include "app/Scene.h"
 
 #include "app/Globals.h"
+#include "app/Sine.h"
 #include "assets/texts/Texts.h"
 #include "graphics/BlockMemory.h"
 
@@ -88,7 +89,7 @@ void DrawLogo(Bitmap& frame)
     // Row 199 is not cleared: the logo covers it only where it stands, and
     // what the logo leaves there beside it stays from earlier frames.
     frame.ClearRect(0, 34, 320, 199);
-    frame.Blit(Logo, Trunc(std::sin(WobblePhase * static_cast<double>(K180)) * 64.0), 34);
+    frame.Blit(Logo, Trunc(Sine(WobblePhase * static_cast<double>(K180)) * 64.0), 34);
     FillRow(frame, 200, 0x0101);
 }
 
@@ -98,12 +99,12 @@ void DrawLogo(Bitmap& frame)
 void DrawSpriteWave(Bitmap& frame)
 {
     const int32_t phase = WobblePhase;
-    float u = static_cast<float>(std::sin((phase / 2) * static_cast<double>(K256)) * 64.0 + 80.0);
-    const float v = static_cast<float>(std::sin((phase / 16) * static_cast<double>(K256)) * 16.0 + 8.0);
+    float u = static_cast<float>(Sine((phase / 2) * static_cast<double>(K256)) * 64.0 + 80.0);
+    const float v = static_cast<float>(Sine((phase / 16) * static_cast<double>(K256)) * 16.0 + 8.0);
     for (int32_t w = 0; w < 8; ++w) {
         const double f = 32.0 * w + phase; // double: no 32-bit overflow near the counter's top
-        const int32_t x = Trunc(u + std::trunc(std::sin(f * K256) * 32.0));
-        const int32_t y = Trunc(std::sin((f + u) * K256) * 64.0) + 100;
+        const int32_t x = Trunc(u + std::trunc(Sine(f * K256) * 32.0));
+        const int32_t y = Trunc(Sine((f + u) * K256) * 64.0) + 100;
         const int32_t sx = 32 * w;
         frame.StencilFill(Mask, MaskBar, sx, 0, sx + 32, 32, x, y, y - 34);
         frame.BlitRectMasked(Sprites, sx, 0, sx + 32, 32, x, y);
@@ -119,7 +120,7 @@ int32_t ScrollTextLength()
 
 void DrawScroller(Bitmap& frame)
 {
-    const int32_t m = std::abs(Trunc(std::sin(ColourPhase * static_cast<double>(K180)) * 12.0));
+    const int32_t m = std::abs(Trunc(Sine(ColourPhase * static_cast<double>(K180)) * 12.0));
     for (int32_t j = 0; j < 24; ++j) FillRow(frame, 216 + j, PixelPair(ScrollerBar, m + 12 + j));
     // At the terminator this draws nothing: the frame of the wrap shows only
     // the colour rows.

@@ -100,6 +100,7 @@ function askReport(text) {
   reportBox.hidden = false;
   return new Promise((resolve) => {
     reportBox.onclick = (event) => {
+      event.stopPropagation(); // an answer starts nothing else
       const answer = event.target.dataset.answer;
       if (answer === undefined) return;
       reportBox.hidden = true;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ private:
 
 std::vector<int32_t> keysReleased;
 void RememberKey(int32_t key) { keysReleased.push_back(key); }
+std::vector<std::pair<int32_t, int32_t>> clicks;
+void RememberClick(int32_t x, int32_t y) { clicks.emplace_back(x, y); }
 
 VideoEvent Event(VideoEvent::Kind kind, int32_t key = 0)
 {
@@ -69,8 +72,10 @@ struct DisplayTest : testing::Test {
     DisplayTest()
     {
         keysReleased.clear();
+        clicks.clear();
         display.UseDevice(&video);
         display.OnKeyReleased(&RememberKey);
+        display.OnClicked(&RememberClick);
     }
     void Open()
     {
@@ -90,6 +95,11 @@ TEST_F(DisplayTest, FullScreenEvents)
     EXPECT_TRUE(display.HandleEvent(Event(VideoEvent::Kind::KeyUp, 112)));
     EXPECT_TRUE(display.HandleEvent(Event(VideoEvent::Kind::KeyDown, 113))); // presses select nothing
     EXPECT_EQ(keysReleased, std::vector<int32_t>{112});
+    VideoEvent click = Event(VideoEvent::Kind::Click);
+    click.x = 17;
+    click.y = 9;
+    EXPECT_TRUE(display.HandleEvent(click));
+    EXPECT_EQ(clicks, (std::vector<std::pair<int32_t, int32_t>>{{17, 9}}));
 
     display.HandleEvent(Event(VideoEvent::Kind::FocusLost));
     EXPECT_EQ(display.Active, 0u);
@@ -113,7 +123,9 @@ TEST_F(DisplayTest, WindowedEventsIgnoreKeyReleasesButCloseOnEscape)
     display.FullScreen = 0;
     Open();
     display.HandleEvent(Event(VideoEvent::Kind::KeyUp, 112));
+    display.HandleEvent(Event(VideoEvent::Kind::Click));
     EXPECT_TRUE(keysReleased.empty());
+    EXPECT_TRUE(clicks.empty());
     display.HandleEvent(Event(VideoEvent::Kind::KeyDown, 27));
     EXPECT_EQ(video.calls, std::vector<std::string>{"close request"});
     video.minimized = true;

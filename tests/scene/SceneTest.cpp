@@ -251,6 +251,32 @@ TEST(SongSelection, KeysChooseSongsFromFrame600On)
     }
 }
 
+TEST(SongSelection, AClickOnAMenuSongsHalfOfItsLineChoosesIt)
+{
+    RestartScene();
+    FrameCount = 600;
+    struct Case {
+        int32_t x, y;
+        int32_t nowPlaying; // expected after the click
+    };
+    const Case cases[] = {
+        {0, 0, 0},                                          // F1's line from its left edge
+        {MenuRightColumn - 1, MenuLineHeight * 2 + 7, 2},   // the end of F3's half
+        {MenuRightColumn, MenuLineHeight * 2, 6},           // the start of F7's half
+        {319, MenuLineHeight * 3 + 7, 7},                   // F8's line to the frame's edge
+        {100, MenuLineHeight * 4, 7},                       // below the menu: nothing
+        {-1, 0, 7},                                         // outside the frame: nothing
+    };
+    for (const Case& c : cases) {
+        SelectSongAt(c.x, c.y);
+        EXPECT_EQ(NowPlaying, c.nowPlaying) << "click at " << c.x << ", " << c.y;
+        EXPECT_EQ(Playing(), &Songs[NowPlaying + 1]) << "click at " << c.x << ", " << c.y;
+    }
+    FrameCount = 599; // as with keys, no click selects anything during the intro
+    SelectSongAt(0, 0);
+    EXPECT_EQ(NowPlaying, 7);
+}
+
 TEST(SongSelection, NextFrameShowsTheChosenNowPlayingLine)
 {
     EnterMainScreen();

@@ -1,0 +1,339 @@
+// The web edition in headless Chromium against the native build's tools:
+// frames pixel for pixel as zonatrak-shot draws them, songs sample for
+// sample as zelk render renders them, the waveform bank byte for byte, the
+// live page with its keys, clicks and sound, the canvas's scale and the
+// fatal report.  One served site and one browser for all.
+//   ZT_SITE          the site (default build-web/site)
+//   ZT_NATIVE_BUILD  the native build folder with the tools (default build)
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { after, before, test } from 'node:test';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+import { serveSite } from '../serve.js';
+
+const root = resolve(import.meta.dirname, '../..');
+const site = resolve(process.env.ZT_SITE ?? join(root, 'build-web/site'));
+const native = resolve(process.env.ZT_NATIVE_BUILD ?? join(root, 'build'));
+const shotTool = join(native, 'tools/shot/zonatrak-shot');
+const zelk = join(native, 'tools/zelk');
+const songs = join(native, 'assets/songs');
+
+let server;
+let browser;
+let address;
+const scratch = mkdtempSync(join(tmpdir(), 'zonatrak-web-'));
+
+before(async () => {
+  server = await serveSite(site);
+  address = `http://127.0.0.1:${server.address().port}/`;
+  // Debian's Chromium; launch gives it a fresh profile folder of its own.
+  browser = await chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+// A fresh page of its own, with what it says on the console kept.
+async function openPage(query = '', options = {}) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  page.consoleLines = [];
+  page.on('console', (message) => page.consoleLines.push(message.text()));
+  await page.goto(address + query);
+  return page;
+}
+
+async function valueOf(page, name) {
+  await page.waitForFunction((key) => window[key] !== undefined || window.zonatrakError, name, { timeout: 120000 });
+  const error = await page.evaluate(() => window.zonatrakError);
+  assert.equal(error, undefined);
+  return page.evaluate((key) => window[key], name);
+}
+
+// --- The native tools' answers ------------------------------------------------
+
+// The pixels (colour indices) and 768-byte palette of an 8-bit indexed PNG.
+function readIndexedPng(file) {
+  const bytes = readFileSync(file);
+  let width = 0;
+  let height = 0;
+  let palette = null;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      assert.deepEqual([body[8], body[9]], [8, 3], 'an 8-bit indexed picture');
+    } else if (type === 'PLTE') {
+      palette = Buffer.alloc(768);
+      body.copy(palette);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const pixels = Buffer.alloc(width * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (width + 1)];
+    for (let x = 0; x < width; x++) {
+      const left = x > 0 ? pixels[y * width + x - 1] : 0;
+      const up = y > 0 ? pixels[(y - 1) * width + x] : 0;
+      const corner = x > 0 && y > 0 ? pixels[(y - 1) * width + x - 1] : 0;
+      const paeth = () => {
+        const p = left + up - corner;
+        const [a, b, c] = [Math.abs(p - left), Math.abs(p - up), Math.abs(p - corner)];
+        return a <= b && a <= c ? left : b <= c ? up : corner;
+      };
+      const predictor = [0, left, up, (left + up) >> 1, paeth()][filter];
+      pixels[y * width + x] = (raw[y * (width + 1) + 1 + x] + predictor) & 0xFF;
+    }
+  }
+  return { width, height, pixels, palette };
+}
+
+function nativeFrames(frames, keys) {
+  const folder = mkdtempSync(join(scratch, 'shots-'));
+  const args = ['--frames', frames.join(','), '-o', folder];
+  if (keys) args.push('--keys', keys);
+  execFileSync(shotTool, args);
+  return Object.fromEntries(frames.map((n) => [n, readIndexedPng(join(folder, `frame-${n}.png`))]));
+}
+
+// The 16-bit samples zelk render writes for song k, subsong 0.
+function nativeRender(k, seconds) {
+  const file = join(scratch, `song-${k}-${seconds}.wav`);
+  execFileSync(zelk, ['render', join(songs, `${k}.zlk`), '-o', file, '--seconds', String(seconds)]);
+  const wav = readFileSync(file);
+  const data = wav.indexOf('data', 12, 'latin1');
+  return new Int16Array(wav.buffer.slice(wav.byteOffset + data + 8, wav.byteOffset + wav.length));
+}
+
+function samplesOf(base64) {
+  const bytes = Buffer.from(base64, 'base64');
+  return new Int16Array(bytes.buffer, bytes.byteOffset, bytes.length / 2);
+}
+
+// The first sample where two streams part, or -1.
+function firstDifference(a, b) {
+  const length = Math.min(a.length, b.length);
+  for (let i = 0; i < length; i++) if (a[i] !== b[i]) return i;
+  return a.length === b.length ? -1 : length;
+}
+
+// --- Frames, songs, bank ----------------------------------------------------------
+
+test('frames and key releases draw as zonatrak-shot draws them', async () => {
+  // The intro's timeline, the switch to the main screen, songs chosen by
+  // keys of both cases, and the scroller's wrap (600 + 329 x 24 frames on).
+  const frames = [0, 1, 2, 200, 219, 220, 369, 370, 589, 590, 599, 600, 601, 700, 701, 1000, 1500, 2047, 4000, 8496, 8497, 8600];
+  const keys = '700:F3,1500:F8,1500:f1,2000:F9,2047:F7,8497:F2';
+  const page = await openPage(`?frames=${frames.join(',')}&keys=${keys}`);
+  const shots = await valueOf(page, 'zonatrakShots');
+  const expected = nativeFrames(frames, keys);
+  assert.deepEqual(shots.map((shot) => shot.frame), frames);
+  for (const shot of shots) {
+    const reference = expected[shot.frame];
+    assert.deepEqual([shot.width, shot.height], [reference.width, reference.height]);
+    assert.ok(Buffer.from(shot.pixels, 'base64').equals(reference.pixels), `frame ${shot.frame}: pixels`);
+    assert.ok(Buffer.from(shot.palette, 'base64').equals(reference.palette), `frame ${shot.frame}: palette`);
+  }
+  await page.context().close();
+});
+
+test('songs render through the audio worklet as zelk render renders them', async () => {
+  const cases = [[0, 12], [1, 4], [2, 4], [3, 4], [4, 4], [5, 4], [6, 4], [7, 4], [8, 30]];
+  for (const [song, seconds] of cases) {
+    const page = await openPage(`?song=${song}&seconds=${seconds}`);
+    const rendered = samplesOf(await valueOf(page, 'zonatrakAudio'));
+    const expected = nativeRender(song, seconds);
+    assert.equal(rendered.length, seconds * 44100);
+    assert.equal(firstDifference(rendered, expected.subarray(0, rendered.length)), -1, `song ${song}`);
+    await page.context().close();
+  }
+});
+
+test('the waveform bank is built byte for byte as on the native build', async () => {
+  const page = await openPage('?frames=0');
+  await valueOf(page, 'zonatrakShots');
+  const bank = await page.evaluate(async () => {
+    const { Wasi } = await import('./wasi.js');
+    const wasi = new Wasi();
+    const stubs = new Proxy({}, { get: () => () => 0 });
+    const { instance } = await WebAssembly.instantiateStreaming(fetch('zonatrak.wasm'),
+      { wasi_snapshot_preview1: wasi.imports, zonatrak: stubs });
+    wasi.memory = instance.exports.memory;
+    instance.exports._initialize();
+    const samples = new Uint8Array(instance.exports.memory.buffer, instance.exports.zt_waveforms(), 410760);
+    let text = '';
+    for (const byte of samples) text += String.fromCharCode(byte);
+    return btoa(text);
+  });
+  const file = join(scratch, 'bank.raw');
+  execFileSync(zelk, ['bank', '-o', file]);
+  assert.ok(Buffer.from(bank, 'base64').equals(readFileSync(file)));
+  await page.context().close();
+});
+
+// --- The live page ----------------------------------------------------------------
+
+// The now-playing line's pixels on the canvas that are not of colour 0,
+// one bit per pixel.
+async function nowPlayingInk(page, background) {
+  return page.evaluate((rgb) => {
+    const canvas = document.getElementById('screen');
+    const { data } = canvas.getContext('2d').getImageData(0, 205, 320, 8);
+    const ink = [];
+    for (let i = 0; i < data.length; i += 4) {
+      ink.push(data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2] ? 0 : 1);
+    }
+    return ink;
+  }, background);
+}
+
+// Each now-playing line's ink: the union of what the native tool draws over
+// the bars' whole cycle (128 frames), since a bar row can hide a letter row.
+function lineInks(lines) {
+  const frames = Array.from({ length: 128 }, (_, i) => 620 + i);
+  const inks = { background: [] };
+  for (const line of lines) {
+    const shots = nativeFrames(frames, `610:F${line + 1}`);
+    const ink = new Array(320 * 8).fill(0);
+    inks.background = [...shots[frames[0]].palette.subarray(0, 3)];
+    for (const n of frames) {
+      const { pixels } = shots[n];
+      for (let i = 0; i < ink.length; i++) if (pixels[205 * 320 + i]) ink[i] = 1;
+    }
+    inks[line] = ink;
+  }
+  return inks;
+}
+
+function inside(ink, line) {
+  return ink.some((bit) => bit) && ink.every((bit, i) => !bit || line[i]);
+}
+
+async function framesShownAfter(page, milliseconds) {
+  const before = await page.evaluate(() => window.zonatrak.framesShown);
+  await page.waitForTimeout(milliseconds);
+  return (await page.evaluate(() => window.zonatrak.framesShown)) - before;
+}
+
+test('the live page: sound from the first key, songs by key and click, hidden and ended shows', async () => {
+  const inks = lineInks([0, 2, 6]);
+  const page = await openPage();
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  await page.keyboard.press('Space');
+
+  // The worklet's first buffers are the intro song's first 40 ms buffers.
+  await page.waitForFunction(() => window.zonatrak.firstBuffers.length === 8, null, { timeout: 30000 });
+  const first = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
+  assert.equal(firstDifference(first, nativeRender(0, 0.32)), -1);
+  assert.equal(await page.evaluate(() => window.zonatrak.sound), 'running');
+
+  // After the intro's 600 frames the first menu song's line shows.
+  await page.waitForFunction(() => window.zonatrak.framesShown > 640, null, { timeout: 60000 });
+  assert.ok(inside(await nowPlayingInk(page, inks.background), inks[0]), 'the first song\'s line');
+
+  // F5 is the disk's, not the browser's reload; F3 chooses the third song.
+  await page.evaluate(() => { window.notReloaded = true; });
+  await page.keyboard.press('F5');
+  await page.keyboard.press('F3');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.notReloaded), true);
+  assert.ok(inside(await nowPlayingInk(page, inks.background), inks[2]), 'F3\'s line');
+
+  // A click on F7's half of its menu line chooses that song.
+  const box = await page.locator('#screen').boundingBox();
+  await page.mouse.click(box.x + (box.width * 200) / 320, box.y + (box.height * 20) / 240);
+  await page.waitForTimeout(300);
+  assert.ok(inside(await nowPlayingInk(page, inks.background), inks[6]), 'the clicked song\'s line');
+
+  // A hidden page draws nothing and the music plays on.
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.waitForTimeout(100);
+  const buffers = await page.evaluate(() => window.zonatrak.buffersRendered);
+  assert.equal(await framesShownAfter(page, 1500), 0);
+  assert.ok((await page.evaluate(() => window.zonatrak.buffersRendered)) > buffers, 'the music goes on');
+  await page.evaluate(() => {
+    delete document.hidden;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  assert.ok((await framesShownAfter(page, 500)) > 0);
+
+  // Escape ends the show: no sound, no drawing; a key starts it again.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.zonatrak.state === 'ended');
+  assert.equal(await page.evaluate(() => window.zonatrak.sound), 'closed');
+  assert.equal(await framesShownAfter(page, 500), 0);
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => window.zonatrak.state === 'running' && window.zonatrak.firstBuffers.length === 8);
+  const again = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
+  assert.equal(firstDifference(again, first), -1, 'from frame 0 with the intro song again');
+  await page.context().close();
+});
+
+test('the canvas is the largest whole multiple of device pixels that fits, centred', async () => {
+  const cases = [
+    { width: 1280, height: 720, ratio: 1, factor: 3 },
+    { width: 1280, height: 720, ratio: 1.5, factor: 4 },
+    { width: 800, height: 600, ratio: 2, factor: 5 },
+    { width: 1000, height: 700, ratio: 1.25, factor: 3 },
+    { width: 412, height: 915, ratio: 2.625, factor: 3 },
+    { width: 300, height: 200, ratio: 1, factor: 1 },
+  ];
+  for (const { width, height, ratio, factor } of cases) {
+    const page = await openPage('', { viewport: { width, height }, deviceScaleFactor: ratio });
+    const box = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const rect = canvas.getBoundingClientRect();
+      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height,
+        rendering: getComputedStyle(canvas).imageRendering };
+    });
+    // Layout keeps sizes in 64ths of a CSS pixel: within that of whole device pixels.
+    const label = `${width} x ${height} at ${ratio}`;
+    const near = (a, b) => Math.abs(a - b) <= ratio / 64;
+    assert.ok(near(box.width * ratio, 320 * factor), `${label}: width`);
+    assert.ok(near(box.height * ratio, 240 * factor), `${label}: height`);
+    assert.ok(near(box.left * ratio, Math.floor((Math.floor(width * ratio) - 320 * factor) / 2)), `${label}: left`);
+    assert.ok(near(box.top * ratio, Math.floor((Math.floor(height * ratio) - 240 * factor) / 2)), `${label}: top`);
+    assert.equal(box.rendering, 'pixelated', label);
+    await page.context().close();
+  }
+});
+
+test('a fatal report shows its text in the page, logs to the console and ends the program on Abort', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => { HTMLCanvasElement.prototype.getContext = () => null; });
+  const page = await context.newPage();
+  const lines = [];
+  page.on('console', (message) => lines.push(message.text()));
+  await page.goto(address);
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  await page.keyboard.press('Space');
+  await page.locator('#report').waitFor({ state: 'visible' });
+  assert.equal(await page.locator('#report pre').textContent(),
+    'Debug Assertion Failed!\n\nExpression: Error: CreateWindowEx()\nFile: Directx\nLine: 77\n\n(Press retry to debug the application)');
+  assert.ok(lines.includes('ASSERT: Error: CreateWindowEx() Directx 77'), lines.join('\n'));
+  await page.getByRole('button', { name: 'Abort' }).click();
+  await page.waitForFunction(() => window.zonatrak.state === 'ended');
+  assert.equal(await page.evaluate(() => window.zonatrak.sound), 'closed');
+  await context.close();
+});
