@@ -1,14 +1,26 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|test]
+# Usage: scripts/install-deps.sh [build|web|test]
 set -euo pipefail
 
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+# The web edition: clang for WebAssembly with the C and C++ libraries of
+# wasm32-wasi, and Node.js to serve the site.
+web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
+if [ "${1:-build}" = web ]; then
+  packages+=("${web_packages[@]}")
+fi
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's
   # sources for it, and Wine to run what it builds.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # The web edition and its tests in headless Chromium, driven from Node.
+  packages+=("${web_packages[@]}" chromium)
+fi
+# npm comes with some Node.js packages and on its own with Debian's.
+if [[ " ${packages[*]} " == *" nodejs "* ]] && ! command -v npm >/dev/null; then
+  packages+=(npm)
 fi
 
 missing=()

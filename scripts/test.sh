@@ -57,6 +57,27 @@ HOME="$PWD/build-windows/home" run_ctest build-windows windows
 wineserver -k 2>/dev/null || true
 unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
+echo "== web build (WebAssembly), its tests in headless Chromium"
+# The cross build takes its build-time tools from the plain build above; the
+# tests compare the page with that build's zonatrak-shot and zelk.
+scripts/build.sh build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DZT_HOST_TOOLS="$PWD/build"
+web_log=$(mktemp)
+if (cd web && npm ci --no-audit --no-fund && ZT_SITE="$PWD/../build-web/site" ZT_NATIVE_BUILD="$PWD/../build" \
+    node --test tests/) >"$web_log" 2>&1; then :; fi
+web_passed=$(sed -nE 's/^# pass ([0-9]+)$/\1/p' "$web_log" | tail -n 1)
+web_failed=$(sed -nE 's/^# fail ([0-9]+)$/\1/p' "$web_log" | tail -n 1)
+web_cancelled=$(sed -nE 's/^# cancelled ([0-9]+)$/\1/p' "$web_log" | tail -n 1)
+if [ -z "$web_passed" ] || [ -z "$web_failed" ]; then
+  tail -n 40 "$web_log"
+  failed=$((failed + 1)); summary+=("web: the browser tests did not finish")
+else
+  web_failed=$((web_failed + ${web_cancelled:-0}))
+  [ "$web_failed" -eq 0 ] || grep -E -A 12 '^not ok' "$web_log" | head -n 80
+  passed=$((passed + web_passed)); failed=$((failed + web_failed))
+  summary+=("web: $web_passed passed, $web_failed failed in headless Chromium")
+fi
+rm -f "$web_log"
+
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZT_FUZZ=ON
 for target in $(find build-fuzz/fuzz -type f -name 'fuzz_*' -executable | sort); do
