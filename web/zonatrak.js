@@ -122,22 +122,6 @@ async function startShow() {
   status.firstBuffers = [];
   showPrompt('');
 
-  // The sound first, inside the gesture, so the browser lets it start.
-  current.audio = new AudioContext({ sampleRate: SAMPLE_RATE });
-  status.sound = current.audio.state;
-  current.audio.onstatechange = () => { if (show === current) status.sound = current.audio.state; };
-  await current.audio.audioWorklet.addModule('audio-worklet.js');
-  current.node = new AudioWorkletNode(current.audio, 'zonatrak', {
-    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-    processorOptions: { module: await compiled },
-  });
-  current.node.port.onmessage = ({ data }) => {
-    if (show !== current) return;
-    status.buffersRendered = data.rendered;
-    if (data.samples) status.firstBuffers.push(Array.from(data.samples));
-  };
-  current.node.connect(current.audio.destination);
-
   const memory = () => current.exports.memory.buffer;
   let image = null;
   const page = {
@@ -165,7 +149,26 @@ async function startShow() {
       debugger; // eslint-disable-line no-debugger
     },
   };
-  current.exports = await instantiate(page);
+  // The program's instance is made while the sound starts.
+  const instanceReady = instantiate(page);
+
+  // The sound inside the gesture, so the browser lets it start.
+  current.audio = new AudioContext({ sampleRate: SAMPLE_RATE });
+  status.sound = current.audio.state;
+  current.audio.onstatechange = () => { if (show === current) status.sound = current.audio.state; };
+  await current.audio.audioWorklet.addModule('audio-worklet.js');
+  current.node = new AudioWorkletNode(current.audio, 'zonatrak', {
+    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+    processorOptions: { module: await compiled },
+  });
+  current.node.port.onmessage = ({ data }) => {
+    if (show !== current) return;
+    status.buffersRendered = data.rendered;
+    if (data.samples) status.firstBuffers.push(Array.from(data.samples));
+  };
+  current.node.connect(current.audio.destination);
+
+  current.exports = await instanceReady;
   const startProgram = WebAssembly.promising(current.exports.zt_start);
   const animationFrame = WebAssembly.promising(current.exports.zt_animation_frame);
   current.pageEvent = current.exports.zt_page_event;

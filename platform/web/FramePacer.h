@@ -7,9 +7,9 @@
 class FramePacer {
 public:
     static constexpr double kFrameMilliseconds = 1000.0 / 60.0;
-    // How early a callback may come and still draw the frame: callbacks of
-    // a 60 Hz display jitter around their refresh.
-    static constexpr double kEarlyMilliseconds = 2.0;
+    // How early a callback may come and still draw the frame: a quarter of
+    // one, since the callbacks of a 60 Hz display jitter around its refresh.
+    static constexpr double kEarlyMilliseconds = kFrameMilliseconds / 4;
 
     // Whether the callback at this time (in milliseconds) draws a frame.
     bool FrameDue(double now);

@@ -1,0 +1,84 @@
+// The web edition's figures, measured in headless Chromium and Node on the
+// built site: node figures.js [SITE].  Sizes gzipped, the time from
+// navigation to the first frame, the worklet's time to mix one buffer and
+// the main thread's time per frame.
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+import { serveSite } from './serve.js';
+import { Wasi } from './wasi.js';
+
+const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/site'));
+const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
+
+const wasm = readFileSync(join(site, 'zonatrak.wasm'));
+const files = readdirSync(site).map((name) => readFileSync(join(site, name)));
+console.log(`zonatrak.wasm: ${kb(wasm.length)}, gzipped ${kb(gzipSync(wasm, { level: 9 }).length)}`);
+console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum + f.length, 0))}, gzipped ${
+  kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
+
+// The worklet's work, in Node's engine (Chromium's too): one 1,764-sample buffer.
+const wasi = new Wasi({ log() {}, error() {} });
+const { instance } = await WebAssembly.instantiate(wasm, { wasi_snapshot_preview1: wasi.imports,
+  zonatrak: new Proxy({}, { get: () => () => 0 }) });
+wasi.memory = instance.exports.memory;
+instance.exports._initialize();
+instance.exports.zt_audio_start();
+const mixTimes = [];
+for (let k = 0; k < 9; k++) {
+  instance.exports.zt_audio_play(instance.exports.zt_audio_song(k), 0);
+  for (let i = 0; i < 50; i++) instance.exports.zt_audio_render(); // warm up
+  const start = performance.now();
+  for (let i = 0; i < 500; i++) instance.exports.zt_audio_render();
+  mixTimes.push((performance.now() - start) / 500);
+}
+console.log(`mixing one buffer: ${Math.min(...mixTimes).toFixed(3)}..${Math.max(...mixTimes).toFixed(3)} ms by song ` +
+  '(one render quantum of 128 samples lasts 2.9 ms)');
+
+// The page in headless Chromium: the start and the main thread's frames.
+const server = await serveSite(site);
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+const page = await browser.newPage();
+await page.addInitScript(() => {
+  window.figures = { shown: [], frameTimes: [], gesture: 0 };
+  addEventListener('keydown', () => { window.figures.gesture ||= performance.now(); }, { capture: true });
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    window.figures.shown.push(performance.now());
+    return put.apply(this, args);
+  };
+  // The second export the page wraps is the animation callback's.
+  const promising = WebAssembly.promising;
+  let wrapped = 0;
+  WebAssembly.promising = (f) => {
+    const p = promising(f);
+    if (++wrapped % 2 === 1) return p;
+    return async (...args) => {
+      const start = performance.now();
+      const result = await p(...args);
+      window.figures.frameTimes.push(performance.now() - start);
+      return result;
+    };
+  };
+});
+await page.goto(`http://127.0.0.1:${server.address().port}/`);
+await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+const ready = await page.evaluate(() => performance.now());
+await page.keyboard.press('Space');
+await page.waitForFunction(() => window.zonatrak.framesShown > 720, null, { timeout: 60000 });
+const figures = await page.evaluate(() => window.figures);
+const firstFrame = figures.shown[1]; // the first is the black of the fresh canvas
+console.log(`navigation to ready: ${ready.toFixed(0)} ms; gesture to first frame: ${(firstFrame - figures.gesture).toFixed(0)} ms; ` +
+  `navigation to first frame: ${firstFrame.toFixed(0)} ms (the key pressed at ${figures.gesture.toFixed(0)} ms)`);
+const times = figures.frameTimes.slice(10);
+const mean = (list) => list.reduce((a, b) => a + b, 0) / list.length;
+const sorted = [...times].sort((a, b) => a - b);
+console.log(`main thread per animation callback: mean ${mean(times).toFixed(3)} ms, median ${
+  sorted[Math.floor(sorted.length / 2)].toFixed(3)} ms, 99th percentile ${sorted[Math.floor(sorted.length * 0.99)].toFixed(3)} ms ` +
+  `over ${times.length} callbacks; frames shown per second: ${((figures.shown.length - 1) /
+  ((figures.shown.at(-1) - figures.shown[1]) / 1000)).toFixed(1)}`);
+await browser.close();
+server.close();
