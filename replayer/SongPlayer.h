@@ -216,8 +216,6 @@ public:
 
 private:
     void ReleaseBank();
-    bool ParseSong(const uint8_t* data, int32_t length);
-    bool Refuse(std::string reason);
     void StartInstrument(VoiceState& voice, const Instrument& instrument);
     const int8_t* WaveformSet(const VoiceState& voice) const;
 
