@@ -102,12 +102,12 @@ enum SequenceCommand : int32_t {
     kLastSequenceCommand = 7,
 };
 
-// The parameter of step command C and sequence command 6 carries one of three
-// volumes 0..64, told apart by its range; values between the ranges do nothing.
+// Volumes run 0..64.  The parameter of step command C and sequence command 6
+// carries one of three volumes, told apart by its range: 0..64 the note
+// volume, then the two below; values between the ranges do nothing.
 constexpr int32_t kMaxVolume = 64;
-constexpr int32_t kNoteVolumeBase = 0;     // 0..64: the note volume
-constexpr int32_t kSharedVolumeBase = 80;  // 80..144: every voice's volume (step), the sequence volume (sequence)
-constexpr int32_t kVoiceVolumeBase = 160;  // 160..224: this voice's volume
+constexpr int32_t kSharedVolumeBase = 80; // 80..144: every voice's volume (step), the sequence volume (sequence)
+constexpr int32_t kVoiceVolumeBase = 160; // 160..224: this voice's volume
 constexpr bool InVolumeRange(int32_t parameter, int32_t base)
 {
     return parameter >= base && parameter <= base + kMaxVolume;
