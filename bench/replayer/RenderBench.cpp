@@ -47,7 +47,6 @@ void RenderSong(benchmark::State& state, const SongBuilder& song, bool interpola
     mixer.Init(44100, 16, 2, 1.0f);
     mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
     mixer.player = player.get();
-    SampleMixer::ResetVoicePhases();
     int16_t samples[1764];
     int64_t buffers = 0;
     int64_t allSounding = 0;

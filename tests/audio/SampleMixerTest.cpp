@@ -17,7 +17,6 @@ class SampleMixerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SampleMixer::ResetVoicePhases();
         ASSERT_EQ(mixer.Init(44100, 16, 2, 1.0f), 1);
         mixer.player = &player;
     }
@@ -49,7 +48,7 @@ TEST_F(SampleMixerTest, MatchesAPlainPerSampleMixer)
 {
     std::mt19937 random(7);
     for (const bool interpolate : {false, true}) {
-        SampleMixer::ResetVoicePhases();
+        std::fill(std::begin(mixer.voicePhase), std::end(mixer.voicePhase), 0);
         mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
         ReferenceMixer reference;
         reference.interpolate = interpolate;
@@ -63,7 +62,7 @@ TEST_F(SampleMixerTest, MatchesAPlainPerSampleMixer)
             std::vector<int32_t> expected(static_cast<size_t>(count));
             reference.Mix(player, expected.data(), count);
             ASSERT_EQ(Mix(count), expected) << "call " << call << (interpolate ? " interpolated" : "");
-            for (int n = 0; n < 4; ++n) ASSERT_EQ(SampleMixer::voicePhase[n], reference.phase[n]);
+            for (int n = 0; n < 4; ++n) ASSERT_EQ(mixer.voicePhase[n], reference.phase[n]);
         }
     }
 }
@@ -74,12 +73,30 @@ TEST_F(SampleMixerTest, SilentVoicesKeepTheirPhase)
     Voice(1, 0, 428, 2); // volume 0
     Voice(2, 64, 0, 3);  // nothing published yet
     Voice(3, 64, 3424, 4);
-    SampleMixer::voicePhase[1] = 12345;
-    SampleMixer::voicePhase[2] = 54321;
+    mixer.voicePhase[1] = 12345;
+    mixer.voicePhase[2] = 54321;
     Mix(100);
-    EXPECT_EQ(SampleMixer::voicePhase[1], 12345);
-    EXPECT_EQ(SampleMixer::voicePhase[2], 54321);
-    EXPECT_EQ(SampleMixer::voicePhase[3], 100 * 1553);
+    EXPECT_EQ(mixer.voicePhase[1], 12345);
+    EXPECT_EQ(mixer.voicePhase[2], 54321);
+    EXPECT_EQ(mixer.voicePhase[3], 100 * 1553);
+}
+
+TEST_F(SampleMixerTest, MovingAVoiceWithoutAddingLeavesItsPhaseWhereMixingWould)
+{
+    std::mt19937 random(11);
+    OfflineMixer silent;
+    ASSERT_EQ(silent.Init(44100, 16, 2, 1.0f), 1);
+    silent.player = &player;
+    for (int call = 0; call < 200; ++call) {
+        const int period = 113 + static_cast<int>(random() % (3424 - 113 + 1));
+        Voice(0, 64, call % 7 == 0 ? 113 : period, 1);
+        const int32_t count = static_cast<int32_t>(random() % 3000);
+        std::vector<int32_t> sums(static_cast<size_t>(count) + 1, 0);
+        mixer.MixVoice(0, count, sums.data());
+        silent.MixVoice(0, count, nullptr);
+        ASSERT_EQ(silent.voicePhase[0], mixer.voicePhase[0]) << "call " << call;
+        EXPECT_EQ(sums[static_cast<size_t>(count)], 0); // nothing past count
+    }
 }
 
 TEST_F(SampleMixerTest, StepsOfTheExtremePeriods)
@@ -87,9 +104,9 @@ TEST_F(SampleMixerTest, StepsOfTheExtremePeriods)
     for (const auto& [period, step] : {std::pair{113, 47075}, std::pair{3424, 1553}}) {
         Voice(0, 64, period, 1);
         for (int n = 1; n < 4; ++n) player.voices[n].outputVolume = 0;
-        SampleMixer::voicePhase[0] = 0;
+        mixer.voicePhase[0] = 0;
         Mix(1);
-        EXPECT_EQ(SampleMixer::voicePhase[0], step) << period;
+        EXPECT_EQ(mixer.voicePhase[0], step) << period;
     }
 }
 
@@ -99,13 +116,13 @@ TEST_F(SampleMixerTest, PhaseOnTheLoopEndWrapsBeforeReading)
     Voice(0, 64, 113, 1);
     player.voices[0].outputWaveform[0] = 100;
     player.voices[0].outputWaveform[639] = -40;
-    SampleMixer::voicePhase[0] = SampleMixer::kPhaseLoop;
+    mixer.voicePhase[0] = SampleMixer::kPhaseLoop;
     EXPECT_EQ(Mix(1)[0], 100);
-    EXPECT_EQ(SampleMixer::voicePhase[0], 47075);
+    EXPECT_EQ(mixer.voicePhase[0], 47075);
 
     // Interpolating from sample 639 reads sample 0 as its neighbour.
     mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), 1);
-    SampleMixer::voicePhase[0] = (639 << 16) + 0x8000;
+    mixer.voicePhase[0] = (639 << 16) + 0x8000;
     EXPECT_EQ(Mix(1)[0], (100 * 0x8000 + -40 * 0x8000) >> 16);
 }
 
@@ -141,7 +158,7 @@ TEST_F(SampleMixerTest, UnstartedPlayerRendersSilenceWithoutTicking)
     Voice(0, 64, 428, 1); // a record that would sound if it were mixed
     mixer.RenderBuffer();
     for (int32_t i = 0; i < mixer.MixBufferLength(); ++i) ASSERT_EQ(mixer.mixBuffer[i], 0);
-    EXPECT_EQ(SampleMixer::voicePhase[0], 0);
+    EXPECT_EQ(mixer.voicePhase[0], 0);
 }
 
 TEST_F(SampleMixerTest, ParametersAndVolumeTable)

@@ -108,7 +108,6 @@ int RunRender(int argc, char** argv)
         return 1;
     }
     mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
-    SampleMixer::ResetVoicePhases();
     player.InitSubsong(subsong);
     mixer.player = &player;
 
