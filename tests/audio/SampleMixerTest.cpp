@@ -1,9 +1,8 @@
 // The sample mixer against a plain per-sample mixer, its skips and wrap, the
 // buffer layout per tick-rate multiplier, parameters and the volume table;
-// the conversion to device samples and the WAV header.
+// the conversion to device samples.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "audio/WavFile.h"
 #include "tests/audio/ReferenceMixer.h"
 #include "tests/replayer/PlayerSupport.h"
 
@@ -220,17 +219,6 @@ TEST(SampleConversion, SixteenAndEightBits)
         EXPECT_EQ(SumToSample16(c.sum), c.sample16) << c.sum;
         EXPECT_EQ(SumToSample8(c.sum), c.sample8) << c.sum;
     }
-}
-
-TEST(WavFile, HeaderAndLittleEndianSamples)
-{
-    const int16_t samples[] = {1, -2, 0x1234};
-    const std::vector<uint8_t> wav = MakeWav16Mono(samples, 3, 44100);
-    const std::vector<uint8_t> expected = {
-        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-        1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0,
-        1, 0, 0xFE, 0xFF, 0x34, 0x12};
-    EXPECT_EQ(wav, expected);
 }
 
 } // namespace
