@@ -10,12 +10,17 @@
 
 namespace {
 
+// The encoders' own rates, checked here: libsndfile refuses others only after
+// starting the MP3 encoder, which it then does not release.
+const int32_t kOpusRates[] = {8000, 12000, 16000, 24000, 48000, 0};
+const int32_t kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 0};
+
 const SoundFormat kFormats[] = {
-    {"wav", ".wav", SF_FORMAT_WAV, true, true},
-    {"flac", ".flac", SF_FORMAT_FLAC, true, false},
-    {"ogg", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false, true},
-    {"opus", ".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, false, true},
-    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false, true},
+    {"wav", ".wav", SF_FORMAT_WAV, true, true, nullptr},
+    {"flac", ".flac", SF_FORMAT_FLAC, true, false, nullptr},
+    {"ogg", ".ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false, true, nullptr},
+    {"opus", ".opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, false, true, kOpusRates},
+    {"mp3", ".mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false, true, kMp3Rates},
 };
 
 std::string Lower(std::string text)
@@ -94,8 +99,16 @@ std::string SoundFormatNames()
 
 std::string RefusedSettings(const SoundSettings& settings)
 {
-    if (settings.floatSamples && !settings.format->takesFloat) {
-        return std::string(settings.format->name) + " holds integer samples, not floats";
+    const SoundFormat& format = *settings.format;
+    if (settings.floatSamples && !format.takesFloat) return std::string(format.name) + " holds integer samples, not floats";
+    if (format.rates) {
+        std::string rates;
+        bool known = false;
+        for (const int32_t* rate = format.rates; *rate; ++rate) {
+            known = known || *rate == settings.rate;
+            rates += (rates.empty() ? "" : ", ") + std::to_string(*rate);
+        }
+        if (!known) return "the encoder takes " + rates + " Hz only";
     }
     SF_INFO info = InfoOf(settings);
     SF_VIRTUAL_IO io{&NullLength, &NullSeek, &NullReadInto, &NullWrite, &NullTell};
