@@ -9,7 +9,9 @@ int32_t RoutedMixer::Init(int32_t sampleRate, int32_t bitsPerSample, int32_t fra
 {
     if (!SampleMixer::Init(sampleRate, bitsPerSample, framesPerBuffer, boost)) return 0;
     rightSums.reset(new (std::nothrow) int32_t[static_cast<size_t>(MixBufferLength())]());
-    return rightSums ? 1 : 0;
+    if (rightSums) return 1;
+    Close(); // no block at all rather than half of one
+    return 0;
 }
 
 int32_t RoutedMixer::MixVoices(int32_t count, int32_t*& cursor)

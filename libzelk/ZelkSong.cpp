@@ -187,12 +187,12 @@ int32_t ZelkSong::RenderFrames(Sample* out, int32_t frames)
 
 int32_t ZelkSong::Render(int16_t* out, int32_t frames)
 {
-    return RenderFrames(out, frames);
+    return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY; // a rate change ran out of memory
 }
 
 int32_t ZelkSong::Render(float* out, int32_t frames)
 {
-    return RenderFrames(out, frames);
+    return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY;
 }
 
 zelk_info ZelkSong::Info() const

@@ -27,7 +27,8 @@ public:
     int SelectSubsong(int32_t subsong);
     int SeekPosition(int32_t position);
 
-    // Frames rendered into out (frames x channels samples).
+    // Frames rendered into out (frames x channels samples), or
+    // ZELK_ERROR_MEMORY once a rate change found no memory for its block.
     int32_t Render(int16_t* out, int32_t frames);
     int32_t Render(float* out, int32_t frames);
 
