@@ -3,12 +3,12 @@
 // Window thread only; the playback thread reaches the songs through WaveOut.
 #pragma once
 
-#include "audio/WaveformBank.h"
 #include "audio/ZelkWaveOut.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapFont.h"
 #include "graphics/Display.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "libzelk/ZelkSong.h"
 
 #include "audio/SampleConversion.h"
-#include "audio/WaveformBank.h"
 #include "replayer/SongLength.h"
+#include "replayer/WaveformBank.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // How long a song switch takes to be heard: from SwitchSong to the first
 // buffer of the new song written to the device, with the real playback
 // thread and its 40 ms pace.
-#include "audio/WaveformBank.h"
 #include "audio/ZelkWaveOut.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tests/replayer/SongBuilder.h"
 
 #include <benchmark/benchmark.h>

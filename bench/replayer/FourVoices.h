@@ -25,7 +25,7 @@ inline SongBuilder FourVoices(int multiplier)
     square.squareSpeed = 1;
     square.sequence = {SequenceFields{.command1 = 4, .parameter1 = 1, .waveform = 3, .note = 1}};
     noise.sequence = {SequenceFields{.waveform = 4, .note = 1}};
-    song.instruments = {tri, saw, square, noise};
+    song.instruments = {{}, tri, saw, square, noise}; // element 0 is never used
     song.Step(3, 15);
     for (int v = 0; v < 4; ++v) song.Step(v, 0) = {13 + 12 * v, v + 1, 0, 0};
     return song;

@@ -2,8 +2,8 @@
 // loads renders a few seconds of every subsong without leaving its tables.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "audio/WaveformBank.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,11 +3,11 @@
 // what a listener would notice.  Single-threaded.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "audio/WaveformBank.h"
 #include "data/DataFile.h"
 #include "data/DataStore.h"
 #include "replayer/SongLength.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tests/support/RecordingPrompt.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
-// The wave-out output with its playback thread on the headless device.  Each
-// test runs in a process of its own (CTest starts one per test), so the
-// shared voice phases start at 0 as they do in the music disk.
-#include "audio/WaveformBank.h"
+// The wave-out output with its playback thread on the headless device.
 #include "audio/ZelkWaveOut.h"
 #include "platform/headless/HeadlessWaveDevice.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 

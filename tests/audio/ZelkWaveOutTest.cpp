@@ -4,8 +4,8 @@
 
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "audio/WaveformBank.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tests/replayer/SongBuilder.h"
 #include "tests/support/ManualWaveDevice.h"
 

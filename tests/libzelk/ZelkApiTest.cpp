@@ -147,8 +147,8 @@ SongBuilder HeldNote()
     SongBuilder song;
     song.trackLength = 64;
     song.positions = {PositionFields{{0, 1, 1, 1}, {0, 0, 0, 0}}};
-    song.instruments[0].waveLength = 2;
-    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].waveLength = 2;
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
     song.Step(0, 0) = {37, 1, 0, 0};
     song.Step(1, 0);
     return song;

@@ -2,8 +2,8 @@
 // and started in one call.
 #pragma once
 
-#include "audio/WaveformBank.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "tests/replayer/SongBuilder.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // well-formed songs (the tests' random songs); it checks nothing.
 #pragma once
 
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"

@@ -1,5 +1,5 @@
 // zelk bank: the waveform bank as raw signed bytes.
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 #include "tools/AtomicFile.h"
 #include "tools/zelk/Commands.h"
 

@@ -1,5 +1,5 @@
 // Construction of the waveform bank, which runs once at start-up.
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Construction of the waveform bank: the unfiltered set, then 31 passes of a
 // state-variable filter writing one low-pass and one high-pass set each.
-#include "audio/WaveformBank.h"
+#include "replayer/WaveformBank.h"
 
 #include <cstring>
 
