@@ -3,7 +3,11 @@
 // never while the playback thread ticks the same player.
 #include "replayer/SongPlayer.h"
 
+#include "replayer/ZelkFormat.h"
+
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -23,8 +27,6 @@ private:
     int64_t at_ = 0;
 };
 
-int32_t Word(const uint8_t* p) { return (p[0] << 8) | p[1]; }
-
 // Copies the zero-terminated text at offset into out; false when it does not
 // end inside the file.  Returns the offset just behind the terminator.
 bool ReadName(const uint8_t* data, int64_t length, int64_t& offset, std::string& out)
@@ -38,52 +40,201 @@ bool ReadName(const uint8_t* data, int64_t length, int64_t& offset, std::string&
     return true;
 }
 
-TrackStep DecodeStep(const uint8_t* b)
+TrackStep ToTrackStep(const zelk::Step& s)
 {
-    return TrackStep{b[0] >> 2, ((b[0] & 3) << 4) | (b[1] >> 4), b[1] & 15, b[2]};
+    return TrackStep{s.note, s.instrument, s.command, s.parameter};
 }
 
-SequenceEntry DecodeSequenceEntry(const uint8_t* s)
+SequenceEntry ToSequenceEntry(const zelk::SequenceEntryFields& s)
 {
     SequenceEntry entry;
-    entry.command2 = s[0] >> 5;
-    entry.command1 = (s[0] >> 2) & 7;
-    entry.waveform = ((s[0] & 3) << 1) | (s[1] >> 7);
-    entry.fixedNote = (s[1] & 0x40) != 0;
-    entry.note = s[1] & 0x3F;
-    entry.parameter1 = s[2];
-    entry.parameter2 = s[3];
+    entry.note = s.note;
+    entry.fixedNote = s.fixedNote;
+    entry.waveform = s.waveform;
+    entry.command1 = s.command1;
+    entry.command2 = s.command2;
+    entry.parameter1 = s.parameter1;
+    entry.parameter2 = s.parameter2;
     return entry;
 }
 
-void DecodeInstrumentHeader(const uint8_t* h, Instrument& instrument)
+void CopySettings(const zelk::InstrumentHeader& h, int32_t sequenceLength, Instrument& instrument)
 {
-    instrument.volume = h[0];
-    instrument.waveLength = h[1] & 7;
-    instrument.attackLength = h[2];
-    instrument.attackVolume = h[3];
-    instrument.decayLength = h[4];
-    instrument.decayVolume = h[5];
-    instrument.sustainLength = h[6];
-    instrument.releaseLength = h[7];
-    instrument.releaseVolume = h[8];
-    instrument.filterLowerLimit = h[12] & 0x7F;
-    instrument.filterUpperLimit = h[19] & 0x3F;
-    instrument.filterSpeed = (h[1] >> 3) | ((h[12] & 0x80) >> 2);
-    instrument.squareLowerLimit = h[16];
-    instrument.squareUpperLimit = h[17];
-    instrument.squareSpeed = h[18];
-    instrument.vibratoDelay = h[13];
-    instrument.vibratoDepth = h[14] & 15;
-    instrument.vibratoSpeed = h[15];
-    instrument.hardCutRelease = (h[14] & 0x80) != 0;
-    instrument.hardCutLength = (h[14] >> 4) & 7;
-    instrument.sequenceSpeed = h[20];
-    instrument.sequenceLength = h[21];
+    instrument.volume = h.volume;
+    instrument.waveLength = h.waveLength;
+    instrument.attackLength = h.attackLength;
+    instrument.attackVolume = h.attackVolume;
+    instrument.decayLength = h.decayLength;
+    instrument.decayVolume = h.decayVolume;
+    instrument.sustainLength = h.sustainLength;
+    instrument.releaseLength = h.releaseLength;
+    instrument.releaseVolume = h.releaseVolume;
+    instrument.filterLowerLimit = h.filterLowerLimit;
+    instrument.filterUpperLimit = h.filterUpperLimit;
+    instrument.filterSpeed = h.filterSpeed;
+    instrument.squareLowerLimit = h.squareLowerLimit;
+    instrument.squareUpperLimit = h.squareUpperLimit;
+    instrument.squareSpeed = h.squareSpeed;
+    instrument.vibratoDelay = h.vibratoDelay;
+    instrument.vibratoDepth = h.vibratoDepth;
+    instrument.vibratoSpeed = h.vibratoSpeed;
+    instrument.hardCutRelease = h.hardCutRelease;
+    instrument.hardCutLength = h.hardCutLength;
+    instrument.sequenceSpeed = h.sequenceSpeed;
+    instrument.sequenceLength = sequenceLength;
 }
 
-constexpr int64_t kHeaderSize = 14;
-constexpr int64_t kInstrumentHeaderSize = 22;
+// Reads a song file into a SongData part by part, in file order.  The first
+// part that does not fit, or that would send the player outside the song's
+// own data, refuses the file and says why.
+class SongParser {
+public:
+    SongParser(const uint8_t* data, int32_t length, SongData& song, std::string& failure)
+        : data_(data), length_(length), song_(song), failure_(failure), in_(data, length)
+    {
+    }
+
+    bool Parse() { return ReadHeader() && ReadSubsongStarts() && ReadPositions() && ReadTracks() && ReadInstruments(); }
+
+private:
+    bool Refuse(std::string reason)
+    {
+        failure_ = std::move(reason);
+        return false;
+    }
+
+    bool ReadHeader()
+    {
+        if (!data_ || length_ < zelk::kHeaderSize) return Refuse("shorter than the 14-byte header");
+        // 65,536 is the one large length the format refuses; longer files pass.
+        if (length_ == zelk::kRefusedLength) return Refuse("exactly 65,536 bytes long");
+        if (!std::equal(std::begin(zelk::kMagic), std::end(zelk::kMagic), data_)) {
+            return Refuse("no \"ZLK\" magic at the start");
+        }
+        const int32_t version = data_[zelk::kVersionAt];
+        if (version > zelk::kHighestVersion) {
+            return Refuse("version " + std::to_string(version) + " (only 0 and 1 are known)");
+        }
+
+        const zelk::Header header = zelk::DecodeHeader(data_);
+        nameAt_ = header.nameTableOffset;
+        if (!ReadName(data_, length_, nameAt_, song_.name)) return Refuse("the song name is not inside the file");
+
+        song_.tickRateMultiplier = header.tickRateMultiplier == 0 ? 1 : header.tickRateMultiplier;
+        song_.positionCount = header.positionCount;
+        song_.restartPosition = header.restartPosition;
+        song_.trackLength = header.trackLength;
+        song_.highestTrack = header.highestTrack;
+        song_.instrumentCount = header.instrumentCount;
+        song_.subsongCount = header.subsongCount;
+        song_.version = header.version;
+        trackZeroStored_ = header.trackZeroStored;
+
+        if (song_.positionCount == 0) return Refuse("the song has no positions");
+        if (song_.trackLength == 0) return Refuse("the tracks have no steps");
+        if (song_.restartPosition >= song_.positionCount) {
+            return Refuse("restart position " + std::to_string(song_.restartPosition) + " is beyond the last position");
+        }
+        in_.Skip(zelk::kHeaderSize);
+        return true;
+    }
+
+    bool ReadSubsongStarts()
+    {
+        if (!in_.Has(zelk::kSubsongEntrySize * int64_t{song_.subsongCount})) {
+            return Refuse("the subsong list runs past the end of the file");
+        }
+        song_.subsongStarts.resize(song_.subsongCount);
+        for (int32_t k = 0; k < song_.subsongCount; ++k) {
+            song_.subsongStarts[k] = zelk::ReadWord(in_.Here());
+            in_.Skip(zelk::kSubsongEntrySize);
+            if (song_.subsongStarts[k] >= song_.positionCount) {
+                return Refuse("subsong " + std::to_string(k + 1) + " starts beyond the last position");
+            }
+        }
+        return true;
+    }
+
+    bool ReadPositions()
+    {
+        if (!in_.Has(zelk::kPositionSize * int64_t{song_.positionCount})) {
+            return Refuse("the position list runs past the end of the file");
+        }
+        song_.positions.resize(song_.positionCount);
+        for (int32_t p = 0; p < song_.positionCount; ++p) {
+            const zelk::PositionEntry entry = zelk::DecodePosition(in_.Here());
+            in_.Skip(zelk::kPositionSize);
+            Position& position = song_.positions[p];
+            for (int32_t v = 0; v < zelk::kVoiceCount; ++v) {
+                position.track[v] = entry.track[v];
+                position.transpose[v] = entry.transpose[v];
+                if (position.track[v] > song_.highestTrack) {
+                    return Refuse("position " + std::to_string(p) + " plays track " +
+                                  std::to_string(position.track[v]) + ", above the highest track " +
+                                  std::to_string(song_.highestTrack));
+                }
+            }
+        }
+        return true;
+    }
+
+    bool ReadTracks()
+    {
+        const int32_t trackCount = song_.highestTrack + 1;
+        const int64_t storedTracks = trackZeroStored_ ? trackCount : trackCount - 1;
+        if (!in_.Has(zelk::kStepSize * int64_t{song_.trackLength} * storedTracks)) {
+            return Refuse("the tracks run past the end of the file");
+        }
+        song_.tracks.resize(trackCount);
+        for (int32_t t = 0; t < trackCount; ++t) {
+            std::vector<TrackStep>& track = song_.tracks[t];
+            track.assign(song_.trackLength, TrackStep{0, 0, 0, 0});
+            if (t == 0 && !trackZeroStored_) continue;
+            for (TrackStep& step : track) {
+                step = ToTrackStep(zelk::DecodeStep(in_.Here()));
+                in_.Skip(zelk::kStepSize);
+                if (step.instrument > song_.instrumentCount) {
+                    return Refuse("track " + std::to_string(t) + " starts instrument " +
+                                  std::to_string(step.instrument) + " of " + std::to_string(song_.instrumentCount));
+                }
+            }
+        }
+        return true;
+    }
+
+    bool ReadInstruments()
+    {
+        song_.instruments.resize(song_.instrumentCount + 1);
+        for (int32_t n = 1; n <= song_.instrumentCount; ++n) {
+            Instrument& instrument = song_.instruments[n];
+            if (!ReadName(data_, length_, nameAt_, instrument.name)) {
+                return Refuse("the name of instrument " + std::to_string(n) + " is not inside the file");
+            }
+            if (!in_.Has(zelk::kInstrumentHeaderSize)) {
+                return Refuse("instrument " + std::to_string(n) + " runs past the end of the file");
+            }
+            CopySettings(zelk::DecodeInstrumentHeader(in_.Here()), in_.Here()[zelk::kSequenceLengthAt], instrument);
+            in_.Skip(zelk::kInstrumentHeaderSize);
+            if (!in_.Has(zelk::kSequenceEntrySize * int64_t{instrument.sequenceLength})) {
+                return Refuse("the sequence of instrument " + std::to_string(n) + " runs past the end of the file");
+            }
+            instrument.sequence.resize(instrument.sequenceLength);
+            for (SequenceEntry& entry : instrument.sequence) {
+                entry = ToSequenceEntry(zelk::DecodeSequenceEntry(in_.Here()));
+                in_.Skip(zelk::kSequenceEntrySize);
+            }
+        }
+        return true;
+    }
+
+    const uint8_t* data_;
+    int32_t length_;
+    SongData& song_;
+    std::string& failure_;
+    ByteReader in_;
+    int64_t nameAt_ = 0; // the next name in the name table
+    bool trackZeroStored_ = true;
+};
 
 } // namespace
 
@@ -92,112 +243,12 @@ void SongData::Free()
     *this = SongData();
 }
 
-bool SongPlayer::Refuse(std::string reason)
-{
-    loadFailure = std::move(reason);
-    return false;
-}
-
 bool SongPlayer::LoadSong(const uint8_t* data, int32_t length)
 {
     started = false;
     loaded = false;
     loadFailure.clear();
     song.Free();
-    loaded = ParseSong(data, length);
+    loaded = SongParser(data, length, song, loadFailure).Parse();
     return loaded;
-}
-
-bool SongPlayer::ParseSong(const uint8_t* data, int32_t length)
-{
-    if (!data || length < kHeaderSize) return Refuse("shorter than the 14-byte header");
-    // 65,536 is the one large length the format refuses; longer files pass.
-    if (length == 65536) return Refuse("exactly 65,536 bytes long");
-    if (data[0] != 'Z' || data[1] != 'L' || data[2] != 'K') return Refuse("no \"ZLK\" magic at the start");
-    if (data[3] > 1) return Refuse("version " + std::to_string(data[3]) + " (only 0 and 1 are known)");
-
-    int64_t nameAt = Word(data + 4);
-    if (!ReadName(data, length, nameAt, song.name)) return Refuse("the song name is not inside the file");
-
-    song.tickRateMultiplier = (data[6] >> 4) & 7;
-    if (song.tickRateMultiplier == 0) song.tickRateMultiplier = 1;
-    song.positionCount = ((data[6] & 15) << 8) | data[7];
-    song.restartPosition = Word(data + 8);
-    song.trackLength = data[10];
-    song.highestTrack = data[11];
-    song.instrumentCount = data[12];
-    song.subsongCount = data[13];
-    song.version = data[3];
-    const bool trackZeroStored = (data[6] & 0x80) == 0;
-
-    if (song.positionCount == 0) return Refuse("the song has no positions");
-    if (song.trackLength == 0) return Refuse("the tracks have no steps");
-    if (song.restartPosition >= song.positionCount) {
-        return Refuse("restart position " + std::to_string(song.restartPosition) + " is beyond the last position");
-    }
-
-    ByteReader in(data, length);
-    in.Skip(kHeaderSize);
-    if (!in.Has(2 * int64_t{song.subsongCount})) return Refuse("the subsong list runs past the end of the file");
-    song.subsongStarts.resize(song.subsongCount);
-    for (int32_t k = 0; k < song.subsongCount; ++k) {
-        song.subsongStarts[k] = Word(in.Here());
-        in.Skip(2);
-        if (song.subsongStarts[k] >= song.positionCount) {
-            return Refuse("subsong " + std::to_string(k + 1) + " starts beyond the last position");
-        }
-    }
-
-    if (!in.Has(8 * int64_t{song.positionCount})) return Refuse("the position list runs past the end of the file");
-    song.positions.resize(song.positionCount);
-    for (Position& position : song.positions) {
-        for (int v = 0; v < 4; ++v) {
-            position.track[v] = in.Here()[0];
-            position.transpose[v] = static_cast<int8_t>(in.Here()[1]);
-            in.Skip(2);
-            if (position.track[v] > song.highestTrack) {
-                return Refuse("position " + std::to_string(&position - song.positions.data()) + " plays track " +
-                              std::to_string(position.track[v]) + ", above the highest track " +
-                              std::to_string(song.highestTrack));
-            }
-        }
-    }
-
-    const int32_t trackCount = song.highestTrack + 1;
-    const int64_t storedTracks = trackZeroStored ? trackCount : trackCount - 1;
-    if (!in.Has(3 * int64_t{song.trackLength} * storedTracks)) return Refuse("the tracks run past the end of the file");
-    song.tracks.resize(trackCount);
-    for (int32_t t = 0; t < trackCount; ++t) {
-        std::vector<TrackStep>& track = song.tracks[t];
-        track.assign(song.trackLength, TrackStep{0, 0, 0, 0});
-        if (t == 0 && !trackZeroStored) continue;
-        for (TrackStep& step : track) {
-            step = DecodeStep(in.Here());
-            in.Skip(3);
-            if (step.instrument > song.instrumentCount) {
-                return Refuse("track " + std::to_string(t) + " starts instrument " + std::to_string(step.instrument) +
-                              " of " + std::to_string(song.instrumentCount));
-            }
-        }
-    }
-
-    song.instruments.resize(song.instrumentCount + 1);
-    for (int32_t n = 1; n <= song.instrumentCount; ++n) {
-        Instrument& instrument = song.instruments[n];
-        if (!ReadName(data, length, nameAt, instrument.name)) {
-            return Refuse("the name of instrument " + std::to_string(n) + " is not inside the file");
-        }
-        if (!in.Has(kInstrumentHeaderSize)) return Refuse("instrument " + std::to_string(n) + " runs past the end of the file");
-        DecodeInstrumentHeader(in.Here(), instrument);
-        in.Skip(kInstrumentHeaderSize);
-        if (!in.Has(4 * int64_t{instrument.sequenceLength})) {
-            return Refuse("the sequence of instrument " + std::to_string(n) + " runs past the end of the file");
-        }
-        instrument.sequence.resize(instrument.sequenceLength);
-        for (SequenceEntry& entry : instrument.sequence) {
-            entry = DecodeSequenceEntry(in.Here());
-            in.Skip(4);
-        }
-    }
-    return true;
 }

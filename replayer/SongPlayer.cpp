@@ -4,6 +4,7 @@
 #include "replayer/SongPlayer.h"
 
 #include "replayer/WaveformBank.h"
+#include "replayer/ZelkFormat.h"
 
 #include <algorithm>
 #include <new>
@@ -29,7 +30,120 @@ namespace {
 // Step notes above 60 load; they read the period of note 60.
 int32_t NotePeriod(int32_t note)
 {
-    return kPeriodTable[std::min(note, 60)];
+    return kPeriodTable[std::min(note, zelk::kHighestNote)];
+}
+
+void ResetSquareModulation(VoiceState& voice, const Instrument& instrument)
+{
+    voice.squareReverseSkip = false;
+    voice.squareFromStep = false;
+    voice.squareOn = false;
+    voice.squareWait = 0;
+    // The limits scale to the wave length as square positions do; they may be stored in either order.
+    const int32_t a = instrument.squareLowerLimit >> (5 - voice.waveLength);
+    const int32_t b = instrument.squareUpperLimit >> (5 - voice.waveLength);
+    voice.squareUpper = std::max(a, b);
+    voice.squareLower = std::min(a, b);
+}
+
+void ResetFilterModulation(VoiceState& voice, const Instrument& instrument)
+{
+    voice.filterOn = false;
+    voice.filterWait = 0;
+    voice.filterReverseSkip = false;
+    voice.filterSpeed = instrument.filterSpeed;
+    voice.filterUpper = std::max(instrument.filterLowerLimit, instrument.filterUpperLimit);
+    voice.filterLower = std::min(instrument.filterLowerLimit, instrument.filterUpperLimit);
+    voice.filterPosition = WaveformBank::kUnfilteredPosition;
+}
+
+// Note cut (ECx): lo ticks from now, and only within the step.  EC0 only
+// zeroes the countdown of a cut that is already armed.
+void ArmNoteCut(VoiceState& voice, int32_t lo, int32_t speed)
+{
+    if (lo >= speed) return;
+    voice.cutTicks = lo;
+    if (lo != 0) {
+        voice.cutActive = true;
+        voice.hardCutRelease = false;
+    }
+}
+
+// Note delay (EDx): the step is processed again lo ticks from now; that second
+// processing finds the delay set and only clears it.  Either way the step's
+// instrument and note take effect now as well.
+void ArmNoteDelay(VoiceState& voice, int32_t lo, int32_t speed)
+{
+    if (voice.delayActive) {
+        voice.delayActive = false;
+    } else if (lo < speed) {
+        voice.delayTicks = lo;
+        if (lo != 0) voice.delayActive = true;
+    }
+}
+
+// Tone portamento (3 and 5) slides toward the step's note without taking it:
+// the note does not become the track note and the period is not marked.
+void StartTonePortamento(VoiceState& voice, const TrackStep& s)
+{
+    if (s.parameter != 0) voice.slideSpeed = s.parameter; // 0 keeps the previous speed
+    if (s.note != 0) {
+        const int32_t d = NotePeriod(s.note) - NotePeriod(voice.trackNote);
+        if (voice.slideOffset != d) voice.portamentoTarget = d;
+    }
+    voice.slideActive = true;
+    voice.portamento = true;
+}
+
+void ApplyNote(VoiceState& voice, const TrackStep& s)
+{
+    if (s.command == zelk::kStepTonePortamento || s.command == zelk::kStepPortamentoVolumeSlide) {
+        StartTonePortamento(voice, s);
+        return;
+    }
+    if (s.command == zelk::kStepSquarePosition) {
+        voice.squarePosition = s.parameter >> (5 - voice.waveLength);
+        voice.squareDirty = true;
+        voice.squareFromStep = true;
+    }
+    if (s.note != 0) {
+        voice.trackNote = s.note;
+        voice.periodDirty = true;
+    }
+}
+
+void StartPitchSlide(VoiceState& voice, int32_t speed)
+{
+    voice.slideSpeed = speed;
+    voice.slideActive = true;
+    voice.portamento = false;
+}
+
+// The extended commands other than note cut and delay (which act before the
+// instrument starts).  The fine slides set the slide offset; they do not add to it.
+void ApplyExtendedCommand(VoiceState& voice, int32_t hi, int32_t lo)
+{
+    switch (hi) {
+    case zelk::kExtendedFineSlideUp:
+        voice.slideOffset = -lo;
+        voice.periodDirty = true;
+        break;
+    case zelk::kExtendedFineSlideDown:
+        voice.slideOffset = lo;
+        voice.periodDirty = true;
+        break;
+    case zelk::kExtendedVibratoDepth:
+        voice.vibratoDepth = lo;
+        break;
+    case zelk::kExtendedFineVolumeUp:
+        voice.noteVolume = std::min(voice.noteVolume + lo, zelk::kMaxVolume);
+        break;
+    case zelk::kExtendedFineVolumeDown:
+        voice.noteVolume = std::max(voice.noteVolume - lo, 0);
+        break;
+    default:
+        break;
+    }
 }
 
 } // namespace
@@ -94,48 +208,59 @@ void SongPlayer::Tick()
 {
     if (!started) return;
     if (tickCountdown <= 0) {
-        if (positionPending) {
-            const Position& current = song.positions[position];
-            const int32_t following = song.positionCount - position == 1 ? 0 : position + 1;
-            for (int32_t v = 0; v < 4; ++v) {
-                voices[v].track = current.track[v];
-                voices[v].transpose = current.transpose[v];
-                voices[v].nextTrack = song.positions[following].track[v];
-            }
-            positionPending = false;
-        }
+        if (positionPending) LoadPositionTracks();
         for (int32_t v = 0; v < 4; ++v) ProcessStep(v);
         tickCountdown = speed;
     }
     for (int32_t v = 0; v < 4; ++v) UpdateVoice(v);
     tickCountdown -= 1;
-    if (tickCountdown <= 0 && speed > 0) {
-        if (!jumpPending) {
-            step += 1;
-            if (step >= song.trackLength) {
-                nextStep = 0;
-                nextPosition = position + 1;
-                jumpPending = true;
-            }
-        }
-        if (jumpPending) {
-            jumpPending = false;
-            step = nextStep;
+    // With speed 0 the step never ends: it is processed again on every tick.
+    if (tickCountdown <= 0 && speed > 0) EndStep();
+    for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+}
+
+// Copies the tracks and transposes of the current position, and the tracks of
+// the following one (for the hard-cut look-ahead), into the voices.
+void SongPlayer::LoadPositionTracks()
+{
+    const Position& current = song.positions[position];
+    const int32_t following = song.positionCount - position == 1 ? 0 : position + 1;
+    for (int32_t v = 0; v < 4; ++v) {
+        voices[v].track = current.track[v];
+        voices[v].transpose = current.transpose[v];
+        voices[v].nextTrack = song.positions[following].track[v];
+    }
+    positionPending = false;
+}
+
+// Moves on to the next step, or to the next position after the last step or
+// when a jump or break is pending; the song goes on at the restart position.
+void SongPlayer::EndStep()
+{
+    if (!jumpPending) {
+        step += 1;
+        if (step >= song.trackLength) {
             nextStep = 0;
-            position = nextPosition;
-            nextPosition = 0;
-            if (position >= song.positionCount) position = song.restartPosition;
-            positionPending = true;
+            nextPosition = position + 1;
+            jumpPending = true;
         }
     }
-    for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+    if (jumpPending) {
+        jumpPending = false;
+        step = nextStep;
+        nextStep = 0;
+        position = nextPosition;
+        nextPosition = 0;
+        if (position >= song.positionCount) position = song.restartPosition;
+        positionPending = true;
+    }
 }
 
 void SongPlayer::StartInstrument(VoiceState& voice, const Instrument& instrument)
 {
     // Wave lengths 6 and 7 load but have no waveforms: they play as 5.
-    const int32_t L = std::min(instrument.waveLength, 5);
-    voice.sequenceVolume = 64;
+    const int32_t L = std::min(instrument.waveLength, zelk::kHighestWaveLength);
+    voice.sequenceVolume = zelk::kMaxVolume;
     voice.portamentoTarget = 0;
     voice.slideOffset = 0;
     voice.slideSpeed = 0;
@@ -151,27 +276,14 @@ void SongPlayer::StartInstrument(VoiceState& voice, const Instrument& instrument
     voice.vibratoOffset = 0;
     voice.hardCutRelease = instrument.hardCutRelease;
     voice.hardCutLength = instrument.hardCutLength;
-
-    voice.squareReverseSkip = false;
-    voice.squareFromStep = false;
-    voice.squareOn = false;
-    voice.squareWait = 0;
-    const int32_t a = instrument.squareLowerLimit >> (5 - L);
-    const int32_t b = instrument.squareUpperLimit >> (5 - L);
-    voice.squareUpper = std::max(a, b);
-    voice.squareLower = std::min(a, b);
-
-    voice.filterOn = false;
-    voice.filterWait = 0;
-    voice.filterReverseSkip = false;
-    voice.filterSpeed = instrument.filterSpeed;
-    voice.filterUpper = std::max(instrument.filterLowerLimit, instrument.filterUpperLimit);
-    voice.filterLower = std::min(instrument.filterLowerLimit, instrument.filterUpperLimit);
-    voice.filterPosition = 32;
-
+    ResetSquareModulation(voice, instrument);
+    ResetFilterModulation(voice, instrument);
     voice.sequencePosition = 0;
     voice.sequenceWait = 0;
     voice.sequenceSpeed = instrument.sequenceSpeed;
+    // Left as they were on purpose: the waveform, the sequence note and slide,
+    // the square position and direction, the voice volume and the cut and
+    // delay counters.
 }
 
 void SongPlayer::ProcessStep(int32_t v)
@@ -179,22 +291,33 @@ void SongPlayer::ProcessStep(int32_t v)
     VoiceState& voice = voices[v];
     // The track comes from the position list itself, not from voice.track.
     const TrackStep& s = song.tracks[song.positions[position].track[v]][step];
-    const int32_t hi = s.parameter >> 4;
-    const int32_t lo = s.parameter & 15;
-
+    // A volume slide and a pitch slide last one step.
     voice.volumeSlideUp = 0;
     voice.volumeSlideDown = 0;
+    ApplyCommandBeforeInstrument(voice, s);
+    if (s.instrument != zelk::kNoInstrument) StartInstrument(voice, song.instruments[s.instrument]);
+    voice.slideActive = false;
+    ApplyNote(voice, s);
+    ApplyCommandAfterNote(voice, s);
+}
 
+// The commands that act before the step's instrument starts: position
+// changes, volume slide, note cut and delay, speed.  An instrument started
+// by the same step therefore decides how a note cut ends (hardCutRelease).
+void SongPlayer::ApplyCommandBeforeInstrument(VoiceState& voice, const TrackStep& s)
+{
+    const int32_t hi = s.parameter >> 4;
+    const int32_t lo = s.parameter & 15;
     switch (s.command) {
-    case 0x0:
+    case zelk::kStepPositionHundreds:
         if (lo >= 1 && lo <= 9) nextPosition = lo;
         break;
-    case 0x5:
-    case 0xA:
+    case zelk::kStepPortamentoVolumeSlide:
+    case zelk::kStepVolumeSlide:
         voice.volumeSlideDown = lo;
         voice.volumeSlideUp = hi;
         break;
-    case 0xB: {
+    case zelk::kStepPositionJump: {
         // Any target at or beyond the position count restarts the song, so
         // capping it there changes nothing yet keeps repeated B steps (a note
         // delay can reprocess one every tick) from overflowing.
@@ -203,95 +326,49 @@ void SongPlayer::ProcessStep(int32_t v)
         jumpPending = true;
         break;
     }
-    case 0xD:
+    case zelk::kStepBreak:
         nextPosition = position + 1;
         nextStep = 10 * hi + lo;
         if (nextStep >= song.trackLength) nextStep = 0;
         jumpPending = true;
         break;
-    case 0xE:
-        if (hi == 0xC) {
-            if (lo < speed) {
-                voice.cutTicks = lo;
-                if (lo != 0) {
-                    voice.cutActive = true;
-                    voice.hardCutRelease = false;
-                }
-            }
-        } else if (hi == 0xD) {
-            if (voice.delayActive) {
-                voice.delayActive = false; // the delayed second processing
-            } else if (lo < speed) {
-                voice.delayTicks = lo;
-                if (lo != 0) voice.delayActive = true;
-            }
+    case zelk::kStepExtended:
+        if (hi == zelk::kExtendedNoteCut) {
+            ArmNoteCut(voice, lo, speed);
+        } else if (hi == zelk::kExtendedNoteDelay) {
+            ArmNoteDelay(voice, lo, speed);
         }
         break;
-    case 0xF:
+    case zelk::kStepSpeed:
         speed = s.parameter;
         break;
     default:
         break;
     }
+}
 
-    if (s.instrument != 0) StartInstrument(voice, song.instruments[s.instrument]);
-
-    voice.slideActive = false;
-
-    if (s.command == 0x3 || s.command == 0x5) {
-        if (s.parameter != 0) voice.slideSpeed = s.parameter;
-        if (s.note != 0) {
-            const int32_t d = NotePeriod(s.note) - NotePeriod(voice.trackNote);
-            if (voice.slideOffset != d) voice.portamentoTarget = d;
-        }
-        voice.slideActive = true;
-        voice.portamento = true;
-    } else {
-        if (s.command == 0x9) {
-            voice.squarePosition = s.parameter >> (5 - voice.waveLength);
-            voice.squareDirty = true;
-            voice.squareFromStep = true;
-        }
-        if (s.note != 0) {
-            voice.trackNote = s.note;
-            voice.periodDirty = true;
-        }
-    }
-
+// The commands that act once the note is in place: pitch slides, volume and
+// the fine extended commands.
+void SongPlayer::ApplyCommandAfterNote(VoiceState& voice, const TrackStep& s)
+{
     switch (s.command) {
-    case 0x1:
-        voice.slideSpeed = -s.parameter;
-        voice.slideActive = true;
-        voice.portamento = false;
+    case zelk::kStepSlideUp:
+        StartPitchSlide(voice, -s.parameter);
         break;
-    case 0x2:
-        voice.slideSpeed = s.parameter;
-        voice.slideActive = true;
-        voice.portamento = false;
+    case zelk::kStepSlideDown:
+        StartPitchSlide(voice, s.parameter);
         break;
-    case 0xC:
-        if (s.parameter <= 64) {
+    case zelk::kStepVolume:
+        if (s.parameter <= zelk::kMaxVolume) {
             voice.noteVolume = s.parameter;
-        } else if (s.parameter >= 80 && s.parameter <= 144) {
-            for (VoiceState& each : voices) each.voiceVolume = s.parameter - 80;
-        } else if (s.parameter >= 160 && s.parameter <= 224) {
-            voice.voiceVolume = s.parameter - 160;
+        } else if (zelk::InVolumeRange(s.parameter, zelk::kSharedVolumeBase)) {
+            for (VoiceState& each : voices) each.voiceVolume = s.parameter - zelk::kSharedVolumeBase;
+        } else if (zelk::InVolumeRange(s.parameter, zelk::kVoiceVolumeBase)) {
+            voice.voiceVolume = s.parameter - zelk::kVoiceVolumeBase;
         }
         break;
-    case 0xE:
-        if (hi == 0x1) {
-            voice.slideOffset = -lo;
-            voice.periodDirty = true;
-        } else if (hi == 0x2) {
-            voice.slideOffset = lo;
-            voice.periodDirty = true;
-        } else if (hi == 0x4) {
-            voice.vibratoDepth = lo;
-        } else if (hi == 0xA) {
-            voice.noteVolume = std::min(voice.noteVolume + lo, 64);
-        } else if (hi == 0xB) {
-            voice.noteVolume = std::max(voice.noteVolume - lo, 0);
-        }
+    case zelk::kStepExtended:
+        ApplyExtendedCommand(voice, s.parameter >> 4, s.parameter & 15);
         break;
     default:
         break;

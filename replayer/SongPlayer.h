@@ -216,9 +216,19 @@ public:
 
 private:
     void ReleaseBank();
-    bool ParseSong(const uint8_t* data, int32_t length);
-    bool Refuse(std::string reason);
+    // The parts of Tick and ProcessStep.
+    void LoadPositionTracks();
+    void EndStep();
+    void ApplyCommandBeforeInstrument(VoiceState& voice, const TrackStep& s);
     void StartInstrument(VoiceState& voice, const Instrument& instrument);
+    void ApplyCommandAfterNote(VoiceState& voice, const TrackStep& s);
+    // The parts of UpdateVoice that need more than the voice.
+    void LookAheadForHardCut(VoiceState& voice);
+    void RunNoteDelay(int32_t voice);
+    void RunCommandSequence(int32_t voice);
+    void PlaySequenceEntry(int32_t voice, const SequenceEntry& entry);
+    void BuildSquareWaveform(VoiceState& voice);
+    void ChooseWaveform(VoiceState& voice);
     const int8_t* WaveformSet(const VoiceState& voice) const;
 
     bool loaded = false;

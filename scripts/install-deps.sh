@@ -3,9 +3,11 @@
 # Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  # The Python module's tests.
+  packages+=(python3 python3-numpy python3-pytest)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's
   # sources for it, and Wine to run what it builds.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)

@@ -39,8 +39,8 @@ public:
             for (StepFields& s : track) s = Step(instruments);
         }
         if (!song.trackZeroStored) song.tracks[0].assign(song.tracks[0].size(), StepFields{});
-        song.instruments.resize(static_cast<size_t>(instruments));
-        for (InstrumentFields& i : song.instruments) i = Instrument();
+        song.instruments.resize(static_cast<size_t>(instruments) + 1); // element 0 is never used
+        for (int n = 1; n <= instruments; ++n) song.instruments[n] = Instrument();
         return song;
     }
 

@@ -47,7 +47,7 @@ TEST(Sequencer, StepsLastSpeedTicks)
 TEST(Sequencer, SpeedZeroFreezesTheStep)
 {
     SongBuilder song;
-    song.instruments = {Attack4()};
+    song.instruments = {{}, Attack4()}; // element 0 is never used
     song.Step(0, 0) = {13, 1, 0xF, 0};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
@@ -111,7 +111,7 @@ TEST(Sequencer, PositionCopiesReachTheVoicesAtTheFirstChange)
     song.positions = {PositionFields{{1, 0, 1, 0}, {0, 0, 12, 0}}, PositionFields{{2, 0, 1, 0}, {0, 0, 12, 0}}};
     song.Step(1, 0) = {25, 1, 0, 0};
     song.Step(2, 0) = {0, 0, 0, 0};
-    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}}; // sequence note 1 adds nothing
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}}; // sequence note 1 adds nothing
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     for (int t = 0; t < 6; ++t) {
@@ -172,7 +172,7 @@ TEST(Sequencer, VolumeAndPitchCommands)
 TEST(Sequencer, NoteDelayRestartsTheStep)
 {
     SongBuilder song;
-    song.instruments = {Attack4()};
+    song.instruments = {{}, Attack4()}; // element 0 is never used
     song.Step(0, 0) = {25, 1, 0xE, 0xD3};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
@@ -184,7 +184,7 @@ TEST(Sequencer, CutAndDelayThatDoNothing)
 {
     for (const int parameter : {0xC0, 0xD0, 0xC6, 0xD6, 0xC9}) {
         SongBuilder song;
-        song.instruments = {Attack4()};
+        song.instruments = {{}, Attack4()}; // element 0 is never used
         song.Step(0, 0) = {25, 1, 0xE, parameter};
         auto player = StartSong(song);
         ASSERT_TRUE(player);
@@ -207,7 +207,7 @@ TEST(Sequencer, NoteCutSilencesAfterItsTicks)
 TEST(Sequencer, NoiseSeedOutlivesInitSubsong)
 {
     SongBuilder song;
-    song.instruments[0].sequence = {SequenceFields{.waveform = 4}};
+    song.instruments[1].sequence = {SequenceFields{.waveform = 4}};
     song.Step(0, 0) = {25, 1, 0, 0};
     auto player = StartSong(song);
     ASSERT_TRUE(player);

@@ -1,8 +1,10 @@
 // Small Zelk song files made in the tests: positions, tracks, instruments and
-// subsongs given as plain fields, encoded byte by byte as the format lays
-// them out.  Defaults make a song that sounds: one instrument at full volume
-// after a one-tick attack.
+// subsongs given as plain fields (any value; each is cut to its bits) and
+// packed by the format's own encoders.  Defaults make a song that sounds: one
+// instrument at full volume after a one-tick attack.
 #pragma once
+
+#include "replayer/ZelkFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -66,7 +68,8 @@ struct SongBuilder {
     int trackLength = 4;
     std::vector<PositionFields> positions{PositionFields{}};
     std::vector<std::vector<StepFields>> tracks{std::vector<StepFields>(4)};
-    std::vector<InstrumentFields> instruments{InstrumentFields{}};
+    // Instrument n is element n; element 0 is never used or written.
+    std::vector<InstrumentFields> instruments{InstrumentFields{}, InstrumentFields{}};
     std::vector<int> subsongStarts;
 
     // Header counts written as they are, so tests can make them disagree with the data.
@@ -85,84 +88,110 @@ struct SongBuilder {
 
     std::vector<uint8_t> Build() const
     {
-        std::vector<uint8_t> out{'Z', 'L', 'K', static_cast<uint8_t>(version), 0, 0};
-        const int positionCount = positionCountOverride >= 0 ? positionCountOverride : static_cast<int>(positions.size());
-        const int highestTrack = highestTrackOverride >= 0 ? highestTrackOverride : static_cast<int>(tracks.size()) - 1;
-        const int instrumentCount =
-            instrumentCountOverride >= 0 ? instrumentCountOverride : static_cast<int>(instruments.size());
-        out.push_back(static_cast<uint8_t>((trackZeroStored ? 0 : 0x80) | ((multiplier & 7) << 4) |
-                                           ((positionCount >> 8) & 15)));
-        out.push_back(static_cast<uint8_t>(positionCount));
-        Put16(out, restartPosition);
-        out.push_back(static_cast<uint8_t>(trackLength));
-        out.push_back(static_cast<uint8_t>(highestTrack));
-        out.push_back(static_cast<uint8_t>(instrumentCount));
-        out.push_back(static_cast<uint8_t>(subsongStarts.size()));
-        for (int start : subsongStarts) Put16(out, start);
-        for (const PositionFields& p : positions) {
-            for (int v = 0; v < 4; ++v) {
-                out.push_back(static_cast<uint8_t>(p.track[v]));
-                out.push_back(static_cast<uint8_t>(static_cast<int8_t>(p.transpose[v])));
-            }
-        }
-        for (size_t t = 0; t < tracks.size(); ++t) {
-            if (t == 0 && !trackZeroStored) continue;
+        std::vector<uint8_t> out;
+        zelk::EncodeHeader(Header(), Append(out, zelk::kHeaderSize)); // the name table offset comes last
+        for (int start : subsongStarts) zelk::WriteWord(Append(out, zelk::kSubsongEntrySize), start);
+        for (const PositionFields& p : positions) zelk::EncodePosition(Stored(p), Append(out, zelk::kPositionSize));
+        for (size_t t = trackZeroStored ? 0 : 1; t < tracks.size(); ++t) {
             for (int s = 0; s < trackLength; ++s) {
                 const StepFields step = s < static_cast<int>(tracks[t].size()) ? tracks[t][s] : StepFields{};
-                out.push_back(static_cast<uint8_t>((step.note << 2) | ((step.instrument >> 4) & 3)));
-                out.push_back(static_cast<uint8_t>(((step.instrument & 15) << 4) | (step.command & 15)));
-                out.push_back(static_cast<uint8_t>(step.parameter));
+                zelk::EncodeStep(Stored(step), Append(out, zelk::kStepSize));
             }
         }
-        for (const InstrumentFields& i : instruments) {
-            const uint8_t header[22] = {
-                static_cast<uint8_t>(i.volume),
-                static_cast<uint8_t>(((i.filterSpeed & 31) << 3) | (i.waveLength & 7)),
-                static_cast<uint8_t>(i.attackLength),
-                static_cast<uint8_t>(i.attackVolume),
-                static_cast<uint8_t>(i.decayLength),
-                static_cast<uint8_t>(i.decayVolume),
-                static_cast<uint8_t>(i.sustainLength),
-                static_cast<uint8_t>(i.releaseLength),
-                static_cast<uint8_t>(i.releaseVolume),
-                0xAA, 0xBB, 0xCC, // not read
-                static_cast<uint8_t>(((i.filterSpeed & 32) << 2) | (i.filterLower & 0x7F)),
-                static_cast<uint8_t>(i.vibratoDelay),
-                static_cast<uint8_t>((i.hardCutRelease ? 0x80 : 0) | ((i.hardCutLength & 7) << 4) | (i.vibratoDepth & 15)),
-                static_cast<uint8_t>(i.vibratoSpeed),
-                static_cast<uint8_t>(i.squareLower),
-                static_cast<uint8_t>(i.squareUpper),
-                static_cast<uint8_t>(i.squareSpeed),
-                static_cast<uint8_t>(i.filterUpper & 0x3F),
-                static_cast<uint8_t>(i.sequenceSpeed),
-                static_cast<uint8_t>(i.sequence.size()),
-            };
-            out.insert(out.end(), header, header + 22);
+        for (size_t n = 1; n < instruments.size(); ++n) {
+            const InstrumentFields& i = instruments[n];
+            zelk::EncodeInstrumentHeader(Stored(i), static_cast<int32_t>(i.sequence.size()),
+                                         Append(out, zelk::kInstrumentHeaderSize));
             for (const SequenceFields& e : i.sequence) {
-                out.push_back(static_cast<uint8_t>(((e.command2 & 7) << 5) | ((e.command1 & 7) << 2) | ((e.waveform >> 1) & 3)));
-                out.push_back(static_cast<uint8_t>(((e.waveform & 1) << 7) | (e.fixedNote ? 0x40 : 0) | (e.note & 0x3F)));
-                out.push_back(static_cast<uint8_t>(e.parameter1));
-                out.push_back(static_cast<uint8_t>(e.parameter2));
+                zelk::EncodeSequenceEntry(Stored(e), Append(out, zelk::kSequenceEntrySize));
             }
         }
-        const size_t nameTable = out.size();
-        const size_t offset = nameTableOffsetOverride >= 0 ? static_cast<size_t>(nameTableOffsetOverride) : nameTable;
-        out[4] = static_cast<uint8_t>(offset >> 8);
-        out[5] = static_cast<uint8_t>(offset);
+        const int nameTable = static_cast<int>(out.size());
+        zelk::WriteWord(out.data() + zelk::kNameTableOffsetAt,
+                        nameTableOffsetOverride >= 0 ? nameTableOffsetOverride : nameTable);
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
-        for (const InstrumentFields& i : instruments) {
-            out.insert(out.end(), i.name.begin(), i.name.end());
+        for (size_t n = 1; n < instruments.size(); ++n) {
+            out.insert(out.end(), instruments[n].name.begin(), instruments[n].name.end());
             out.push_back(0);
         }
         return out;
     }
 
 private:
-    static void Put16(std::vector<uint8_t>& out, int value)
+    zelk::Header Header() const
     {
-        out.push_back(static_cast<uint8_t>(value >> 8));
-        out.push_back(static_cast<uint8_t>(value));
+        zelk::Header header;
+        header.version = version;
+        header.trackZeroStored = trackZeroStored;
+        header.tickRateMultiplier = multiplier;
+        header.positionCount = positionCountOverride >= 0 ? positionCountOverride : static_cast<int>(positions.size());
+        header.restartPosition = restartPosition;
+        header.trackLength = trackLength;
+        header.highestTrack = highestTrackOverride >= 0 ? highestTrackOverride : static_cast<int>(tracks.size()) - 1;
+        header.instrumentCount =
+            instrumentCountOverride >= 0 ? instrumentCountOverride : static_cast<int>(instruments.size()) - 1;
+        header.subsongCount = static_cast<int>(subsongStarts.size());
+        return header;
+    }
+
+    static zelk::PositionEntry Stored(const PositionFields& p)
+    {
+        zelk::PositionEntry entry;
+        for (int v = 0; v < zelk::kVoiceCount; ++v) {
+            entry.track[v] = static_cast<uint8_t>(p.track[v]);
+            entry.transpose[v] = static_cast<int8_t>(p.transpose[v]);
+        }
+        return entry;
+    }
+
+    static zelk::Step Stored(const StepFields& s)
+    {
+        return zelk::Step{static_cast<uint8_t>(s.note), static_cast<uint8_t>(s.instrument),
+                          static_cast<uint8_t>(s.command), static_cast<uint8_t>(s.parameter)};
+    }
+
+    static zelk::SequenceEntryFields Stored(const SequenceFields& e)
+    {
+        return zelk::SequenceEntryFields{static_cast<uint8_t>(e.note),       e.fixedNote,
+                                         static_cast<uint8_t>(e.waveform),   static_cast<uint8_t>(e.command1),
+                                         static_cast<uint8_t>(e.parameter1), static_cast<uint8_t>(e.command2),
+                                         static_cast<uint8_t>(e.parameter2)};
+    }
+
+    static zelk::InstrumentHeader Stored(const InstrumentFields& i)
+    {
+        zelk::InstrumentHeader h;
+        h.volume = static_cast<uint8_t>(i.volume);
+        h.waveLength = static_cast<uint8_t>(i.waveLength);
+        h.attackLength = static_cast<uint8_t>(i.attackLength);
+        h.attackVolume = static_cast<uint8_t>(i.attackVolume);
+        h.decayLength = static_cast<uint8_t>(i.decayLength);
+        h.decayVolume = static_cast<uint8_t>(i.decayVolume);
+        h.sustainLength = static_cast<uint8_t>(i.sustainLength);
+        h.releaseLength = static_cast<uint8_t>(i.releaseLength);
+        h.releaseVolume = static_cast<uint8_t>(i.releaseVolume);
+        h.unusedBytes = {0xAA, 0xBB, 0xCC}; // not read by the player
+        h.filterLowerLimit = static_cast<uint8_t>(i.filterLower);
+        h.filterUpperLimit = static_cast<uint8_t>(i.filterUpper);
+        h.filterSpeed = static_cast<uint8_t>(i.filterSpeed);
+        h.vibratoDelay = static_cast<uint8_t>(i.vibratoDelay);
+        h.vibratoDepth = static_cast<uint8_t>(i.vibratoDepth);
+        h.vibratoSpeed = static_cast<uint8_t>(i.vibratoSpeed);
+        h.hardCutRelease = i.hardCutRelease;
+        h.hardCutLength = static_cast<uint8_t>(i.hardCutLength);
+        h.squareLowerLimit = static_cast<uint8_t>(i.squareLower);
+        h.squareUpperLimit = static_cast<uint8_t>(i.squareUpper);
+        h.squareSpeed = static_cast<uint8_t>(i.squareSpeed);
+        h.sequenceSpeed = static_cast<uint8_t>(i.sequenceSpeed);
+        return h;
+    }
+
+    // Appends size bytes to fill in; returns where they start.
+    static uint8_t* Append(std::vector<uint8_t>& out, size_t size)
+    {
+        out.resize(out.size() + size);
+        return out.data() + out.size() - size;
     }
 };
 
@@ -224,7 +253,7 @@ inline SongBuilder DemoSong(int multiplier = 1)
     noise.releaseVolume = 0;
     noise.sequence = {SequenceFields{.waveform = 4, .note = 40, .fixedNote = true},
                       SequenceFields{.command1 = 6, .parameter1 = 100, .waveform = 1}};
-    song.instruments = {tri, saw, square, noise};
+    song.instruments = {InstrumentFields{}, tri, saw, square, noise};
 
     song.Step(4, 15);
     const int bass[16] = {13, 0, 13, 0, 20, 0, 18, 0, 13, 0, 25, 0, 23, 0, 20, 0};

@@ -80,7 +80,7 @@ TEST(SongLoader, HeaderFieldsAndTrackZeroFlag)
     SongBuilder bare;
     bare.trackZeroStored = false;
     bare.Step(0, 1) = {30, 1, 0xF, 3}; // not written
-    bare.instruments[0].volume = 0x2A;
+    bare.instruments[1].volume = 0x2A;
     const std::vector<uint8_t> bytes = bare.Build();
     EXPECT_EQ(bytes[14 + 8], 0x2A); // first instrument byte right behind the one position
     ASSERT_TRUE(LoadInto(player, bytes));
@@ -108,7 +108,7 @@ TEST(SongLoader, LargestPositionCountWithTrackZeroNotStored)
 TEST(SongLoader, PackedFieldsDecode)
 {
     SongBuilder song;
-    song.instruments.resize(63);
+    song.instruments.resize(64); // instruments 1..63
     song.positions[0].transpose = {0, 0, -12, 0};
     std::vector<uint8_t> bytes = song.Build();
     // Patch raw bytes: step 0 of track 0 = FF FF FF; the first instrument's
@@ -126,7 +126,7 @@ TEST(SongLoader, PackedFieldsDecode)
     EXPECT_EQ(step.parameter, 255);
 
     SongBuilder withSequence;
-    withSequence.instruments[0].sequence.resize(1);
+    withSequence.instruments[1].sequence.resize(1);
     bytes = withSequence.Build();
     const size_t instrument = 14 + 8 + 3 * 4;
     const size_t entry = instrument + 22;
@@ -171,7 +171,7 @@ TEST(SongLoader, EveryTruncationIsRefused)
     SongBuilder song;
     song.positions.resize(2);
     song.Step(1, 2) = {5, 1, 0, 0};
-    song.instruments[0].sequence.resize(3);
+    song.instruments[1].sequence.resize(3);
     song.subsongStarts = {1};
     const std::vector<uint8_t> bytes = song.Build();
     SongPlayer player;

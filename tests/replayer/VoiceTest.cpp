@@ -24,7 +24,7 @@ std::vector<int> Trace(SongPlayer& player, int ticks, const std::function<int(co
 SongBuilder OneNote(const InstrumentFields& instrument, StepFields first = {25, 1, 0, 0})
 {
     SongBuilder song;
-    song.instruments = {instrument};
+    song.instruments = {{}, instrument}; // element 0 is never used
     song.positions[0].track = {0, 1, 1, 1};
     song.Step(1, 0);
     song.Step(0, 0) = first;
@@ -118,7 +118,7 @@ TEST(Slides, PortamentoStopsAtItsTarget)
 {
     SongBuilder song = OneNote(InstrumentFields{}, {24, 1, 0, 0});
     song.Step(0, 1) = {25, 0, 0x3, 20}; // period 906 -> 856: target -50
-    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     for (int t = 0; t < 6; ++t) player->Tick();
@@ -131,7 +131,7 @@ TEST(Slides, PortamentoStopsAtItsTarget)
 TEST(Slides, PeriodHoldsAt113WhileTheOffsetGrows)
 {
     SongBuilder song = OneNote(InstrumentFields{}, {60, 1, 0x1, 10});
-    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     EXPECT_EQ(Trace(*player, 3, [](const VoiceState& v) { return v.outputPeriod * 1000 - v.slideOffset; }),
@@ -370,7 +370,7 @@ TEST(Output, TransposeOnTopNoteClampsTo113)
 {
     SongBuilder song;
     song.trackLength = 1;
-    song.instruments[0].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
     song.positions = {PositionFields{{1, 1, 1, 1}, {0, 0, 0, 0}}, PositionFields{{0, 1, 1, 1}, {12, 0, 0, 0}}};
     song.Step(1, 0);
     song.Step(0, 0) = {60, 1, 0, 0};

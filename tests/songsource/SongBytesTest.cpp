@@ -28,7 +28,7 @@ TEST(SongBytes, DecodesPackedFields)
     SongFile song = SmallSong();
     song.tracks[1][3] = {63, 63, 15, 255};
     song.positions[0].transpose[3] = -12;
-    SongInstrument& in = song.instruments[0];
+    SongInstrument& in = song.instruments[1];
     in.filterSpeed = 63;
     in.filterLowerLimit = 127;
     in.filterUpperLimit = 63;
@@ -105,7 +105,7 @@ TEST(SongBytes, RefusesEveryCutIntoTheStructure)
 {
     const SongFile small = SmallSong();
     const std::vector<uint8_t> bytes = Encoded(small);
-    const size_t instrumentsEnd = bytes.size() - (small.name.size() + 1 + small.instruments[0].name.size() + 1);
+    const size_t instrumentsEnd = bytes.size() - (small.name.size() + 1 + small.instruments[1].name.size() + 1);
     for (size_t size = 0; size < bytes.size(); ++size) {
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);
         SongFile song;
@@ -130,8 +130,8 @@ TEST(SongBytes, TrackZeroFlagWithHighestTrackZeroStoresNoTracks)
     bytes.insert(bytes.end(), {0, 'x', 0});
     SongFile song;
     ASSERT_TRUE(Decodes(bytes, song));
-    EXPECT_EQ(song.instruments.at(0).volume, 40);
-    EXPECT_EQ(song.instruments[0].name, "x");
+    EXPECT_EQ(song.instruments.at(1).volume, 40);
+    EXPECT_EQ(song.instruments[1].name, "x");
     EXPECT_EQ(Encoded(song), bytes);
 }
 
@@ -179,7 +179,8 @@ TEST(SongBytes, EncodeRefusesModelsNoFileHolds)
         {"unstored track 0 with steps", [](SongFile& s) { s.tracks[0][1].note = 1; }},
         {"note beyond 6 bits", [](SongFile& s) { s.tracks[1][1].note = 64; }},
         {"names with raw name table", [](SongFile& s) { s.nameTableOffset = 0; }},
-        {"zero byte in a name", [](SongFile& s) { s.instruments[0].name = std::string("a\0b", 3); }},
+        {"zero byte in a name", [](SongFile& s) { s.instruments[1].name = std::string("a\0b", 3); }},
+        {"settings on the unused instrument element 0", [](SongFile& s) { s.instruments[0].volume = 1; }},
         {"more than 4095 positions", [](SongFile& s) { s.positions.resize(4096); }},
         {"exactly 65536 bytes", [](SongFile& s) { s.extraBytes.resize(65536 - Encoded(s).size()); }},
         {"name table beyond 65535",

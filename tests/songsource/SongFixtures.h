@@ -33,7 +33,7 @@ inline SongFile SmallSong()
     lead.attackVolume = 64;
     lead.sequenceSpeed = 1;
     lead.sequence = {{1, false, 3, 4, 0x01, 0, 0}, {13, false, 0, 5, 0x00, 0, 0}};
-    song.instruments = {lead};
+    song.instruments = {{}, lead}; // element 0 is never used
     return song;
 }
 

@@ -37,13 +37,13 @@ public:
                 if (Below(3) == 0) step = {Bits(6), Bits(6), Bits(4), Bits(8)};
             }
         }
-        song.instruments.resize(Below(5));
-        for (SongInstrument& in : song.instruments) Instrument(in);
+        song.instruments.resize(1 + Below(5)); // element 0 is never used
+        for (size_t n = 1; n < song.instruments.size(); ++n) Instrument(song.instruments[n]);
         if (Below(4) == 0) {
             song.nameTableOffset = static_cast<uint16_t>(Below(400));
         } else {
             song.name = Name();
-            for (SongInstrument& in : song.instruments) in.name = Name();
+            for (size_t n = 1; n < song.instruments.size(); ++n) song.instruments[n].name = Name();
         }
         song.extraBytes.resize(Below(3) == 0 ? Below(40) : 0);
         for (uint8_t& byte : song.extraBytes) byte = Bits(8);

@@ -63,10 +63,10 @@ TEST(SongSource, ReadsEveryField)
     EXPECT_EQ(song.restartPosition, 2);
     EXPECT_EQ(song.subsongStarts, (std::vector<uint16_t>{1, 3}));
 
-    ASSERT_EQ(song.instruments.size(), 2u);
-    const SongInstrument& bass = song.instruments[0];
+    ASSERT_EQ(song.InstrumentCount(), 2u);
+    const SongInstrument& bass = song.instruments[1];
     EXPECT_EQ(bass.name, "Bass");
-    EXPECT_EQ(song.instruments[1].name, "Soft pad");
+    EXPECT_EQ(song.instruments[2].name, "Soft pad");
     EXPECT_EQ((std::vector<int>{bass.volume, bass.waveLength, bass.attackLength, bass.attackVolume, bass.decayLength,
                                 bass.decayVolume, bass.sustainLength, bass.releaseLength, bass.releaseVolume}),
               (std::vector<int>{64, 5, 1, 64, 4, 32, 2, 4, 0}));

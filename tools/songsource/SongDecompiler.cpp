@@ -39,7 +39,7 @@ public:
     std::string Run()
     {
         Header();
-        for (size_t i = 0; i < song_.instruments.size(); ++i) Instrument(i);
+        for (size_t n = 1; n <= song_.InstrumentCount(); ++n) Instrument(n);
         Positions();
         ChooseInstrumentTokens();
         for (size_t t = song_.trackZeroStored ? 0 : 1; t < song_.tracks.size(); ++t) Track(t);
@@ -69,11 +69,11 @@ private:
         }
     }
 
-    void Instrument(size_t index)
+    void Instrument(size_t number)
     {
-        const SongInstrument& in = song_.instruments[index];
+        const SongInstrument& in = song_.instruments[number];
         Line("");
-        Line("instrument " + Number(static_cast<unsigned>(index + 1)) +
+        Line("instrument " + Number(static_cast<unsigned>(number)) +
              (in.name.empty() ? "" : " " + NameText(in.name)));
         Line("  volume " + Number(in.volume));
         Line("  wavelength " + Number(in.waveLength));
@@ -122,11 +122,11 @@ private:
         for (size_t p = 0; p < song_.positions.size(); ++p) {
             const SongPosition& position = song_.positions[p];
             std::string line = "  " + Label(p, width);
-            for (int v = 0; v < kSongVoiceCount; ++v) {
+            for (int v = 0; v < zelk::kVoiceCount; ++v) {
                 std::string entry = Number(position.track[v]);
                 if (position.transpose[v] > 0) entry += "+" + std::to_string(position.transpose[v]);
                 if (position.transpose[v] < 0) entry += std::to_string(position.transpose[v]);
-                line += " " + (v == kSongVoiceCount - 1 ? entry : Padded(entry, 7));
+                line += " " + (v == zelk::kVoiceCount - 1 ? entry : Padded(entry, 7));
             }
             Line(line);
         }
@@ -142,9 +142,9 @@ private:
             char number[4];
             std::snprintf(number, sizeof number, "%02zu", n);
             instrumentTokens_[n] = number;
-            if (n > song_.instruments.size()) continue;
-            const std::string& name = song_.instruments[n - 1].name;
-            const bool unique = std::count_if(song_.instruments.begin(), song_.instruments.end(),
+            if (n > song_.InstrumentCount()) continue;
+            const std::string& name = song_.instruments[n].name;
+            const bool unique = std::count_if(song_.instruments.begin() + 1, song_.instruments.end(),
                                               [&](const SongInstrument& other) { return other.name == name; }) == 1;
             if (IsIdentifier(name) && unique) instrumentTokens_[n] = name;
         }

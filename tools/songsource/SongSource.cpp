@@ -294,7 +294,7 @@ private:
             return true;
         }
         if (k == "subsongs") {
-            if (!ArgumentCount(tokens, 1, kSongMaxSubsongs, "start positions of subsongs 1, 2, ...")) return false;
+            if (!ArgumentCount(tokens, 1, zelk::kMaxSubsongs, "start positions of subsongs 1, 2, ...")) return false;
             for (size_t i = 1; i < tokens.size(); ++i) {
                 uint16_t start = 0;
                 if (!NumberInto(tokens[i], 65535, "a start position", start)) return false;
@@ -340,7 +340,7 @@ private:
     bool InstrumentStart(const std::vector<Token>& tokens)
     {
         if (!ArgumentCount(tokens, 1, 2, "the instrument number")) return false;
-        const size_t number = song_.instruments.size() + 1;
+        const size_t number = song_.instruments.size(); // the next one: element 0 is never used
         long value = 0;
         if (!Number(tokens[1], 255, "the instrument number", value)) return false;
         if (static_cast<size_t>(value) != number) {
@@ -366,19 +366,21 @@ private:
         SongInstrument& in = song_.instruments.back();
         if (k == "volume") {
             return ArgumentCount(tokens, 1, 1, "the volume (0..64)") &&
-                   NumberInto(tokens[1], 255, "the volume", in.volume) && WarnAbove(tokens[1], in.volume, 64, "volumes");
+                   NumberInto(tokens[1], 255, "the volume", in.volume) &&
+                   WarnAbove(tokens[1], in.volume, zelk::kMaxVolume, "volumes");
         }
         if (k == "wavelength") {
             return ArgumentCount(tokens, 1, 1, "the wave length index (0..5)") &&
                    NumberInto(tokens[1], 7, "the wave length index", in.waveLength) &&
-                   WarnAbove(tokens[1], in.waveLength, 5, "wave length indexes");
+                   WarnAbove(tokens[1], in.waveLength, zelk::kHighestWaveLength, "wave length indexes");
         }
         if (k == "attack" || k == "decay" || k == "release") {
             uint8_t& length = k == "attack" ? in.attackLength : k == "decay" ? in.decayLength : in.releaseLength;
             uint8_t& level = k == "attack" ? in.attackVolume : k == "decay" ? in.decayVolume : in.releaseVolume;
             return ArgumentCount(tokens, 2, 2, "length in ticks and the level at its end") &&
                    NumberInto(tokens[1], 255, "a length in ticks", length) &&
-                   NumberInto(tokens[2], 255, "a level", level) && WarnAbove(tokens[2], level, 64, "levels");
+                   NumberInto(tokens[2], 255, "a level", level) &&
+                   WarnAbove(tokens[2], level, zelk::kMaxVolume, "levels");
         }
         if (k == "sustain") {
             return ArgumentCount(tokens, 1, 1, "the sustain length in ticks") &&
@@ -429,7 +431,7 @@ private:
         size_t row = in.sequence.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
-        if (in.sequence.size() == kSongMaxSequenceLength) return Fail(tokens[0], "a sequence has at most 255 entries");
+        if (in.sequence.size() == zelk::kMaxSequenceLength) return Fail(tokens[0], "a sequence has at most 255 entries");
         if (i == tokens.size()) return FailAtEnd("expected a sequence note");
         SongSequenceEntry entry;
         const Token& note = tokens[i++];
@@ -442,10 +444,11 @@ private:
                                       wave.text + "'");
             }
             entry.waveform = *waveform;
-            WarnAbove(wave, entry.waveform, 4, "waveforms");
+            WarnAbove(wave, entry.waveform, zelk::kHighestWaveform, "waveforms");
         }
-        if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command1, entry.parameter1)) return false;
-        if (i < tokens.size() && !Effect(tokens[i++], 7, entry.command2, entry.parameter2)) return false;
+        const int lastCommand = zelk::kLastSequenceCommand;
+        if (i < tokens.size() && !Effect(tokens[i++], lastCommand, entry.command1, entry.parameter1)) return false;
+        if (i < tokens.size() && !Effect(tokens[i++], lastCommand, entry.command2, entry.parameter2)) return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the sequence entry");
         in.sequence.push_back(entry);
         return true;
@@ -491,8 +494,8 @@ private:
         }
         char range[8];
         std::snprintf(range, sizeof range, "0..%X", maxCommand);
-        return Fail(token, std::string("expected a command (") + range +
-                               " and two hex digits, such as " + (maxCommand == 7 ? "401" : "F06") +
+        const char* example = maxCommand == zelk::kLastSequenceCommand ? "401" : "F06";
+        return Fail(token, std::string("expected a command (") + range + " and two hex digits, such as " + example +
                                ", or ... for none), got '" + t + "'");
     }
 
@@ -523,7 +526,9 @@ private:
             step.note = 0;
         } else if (const auto value = note.quoted ? std::nullopt : ParseNoteName(note.text)) {
             step.note = *value;
-            if (step.note > 60) WarnAt({line_, note.column}, note.text + " is above B-5, the highest note the player plays");
+            if (step.note > zelk::kHighestNote) {
+                WarnAt({line_, note.column}, note.text + " is above B-5, the highest note the player plays");
+            }
         } else {
             return Fail(note, "expected a note (C-1..B-5 such as C-3 or C#3, up to D-6, or --- for none), got '" +
                                   note.text + "'");
@@ -542,7 +547,7 @@ private:
                                             instrument.text + "'");
             }
         }
-        if (i < tokens.size() && !Effect(tokens[i++], 15, step.command, step.parameter)) return false;
+        if (i < tokens.size() && !Effect(tokens[i++], zelk::kLastStepCommand, step.command, step.parameter)) return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the row (note, instrument, command)");
         track.steps.resize(row);
         track.rows.resize(row, {line_, tokens[0].column});
@@ -556,9 +561,9 @@ private:
         size_t row = song_.positions.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
-        if (song_.positions.size() == kSongMaxPositions) return Fail(tokens[0], "a song has at most 4095 positions");
+        if (song_.positions.size() == zelk::kMaxPositions) return Fail(tokens[0], "a song has at most 4095 positions");
         SongPosition position;
-        for (int v = 0; v < kSongVoiceCount; ++v, ++i) {
+        for (int v = 0; v < zelk::kVoiceCount; ++v, ++i) {
             if (i == tokens.size()) {
                 return FailAtEnd("expected the track of voice " + std::to_string(v) + " (such as 3, 3+12 or 3-5)");
             }
@@ -635,9 +640,9 @@ private:
             }
         }
         for (const Use& use : instrumentUses_) {
-            if (use.value > song_.instruments.size()) {
+            if (use.value > song_.InstrumentCount()) {
                 WarnAt(use.where, "instrument " + std::to_string(use.value) + " does not exist (the song has " +
-                                      std::to_string(song_.instruments.size()) + ")");
+                                      std::to_string(song_.InstrumentCount()) + ")");
             }
         }
         for (const Use& use : startUses_) {
@@ -653,8 +658,8 @@ private:
     bool ResolveName(const NameReference& reference)
     {
         std::vector<size_t> numbers;
-        for (size_t i = 0; i < song_.instruments.size(); ++i) {
-            if (song_.instruments[i].name == reference.name) numbers.push_back(i + 1);
+        for (size_t n = 1; n <= song_.InstrumentCount(); ++n) {
+            if (song_.instruments[n].name == reference.name) numbers.push_back(n);
         }
         if (numbers.empty()) return FailAt(reference.where, "expected an instrument name; no instrument is called '" +
                                                                 reference.name + "'");
