@@ -33,15 +33,16 @@ int32_t NotePeriod(int32_t note)
     return kPeriodTable[std::min(note, zelk::kHighestNote)];
 }
 
-void ResetSquareModulation(VoiceState& voice, const Instrument& instrument)
+// L is the wave length the voice plays the instrument at.
+void ResetSquareModulation(VoiceState& voice, const Instrument& instrument, int32_t L)
 {
     voice.squareReverseSkip = false;
     voice.squareFromStep = false;
     voice.squareOn = false;
     voice.squareWait = 0;
     // The limits scale to the wave length as square positions do; they may be stored in either order.
-    const int32_t a = instrument.squareLowerLimit >> (5 - voice.waveLength);
-    const int32_t b = instrument.squareUpperLimit >> (5 - voice.waveLength);
+    const int32_t a = instrument.squareLowerLimit >> (5 - L);
+    const int32_t b = instrument.squareUpperLimit >> (5 - L);
     voice.squareUpper = std::max(a, b);
     voice.squareLower = std::min(a, b);
 }
@@ -276,7 +277,7 @@ void SongPlayer::StartInstrument(VoiceState& voice, const Instrument& instrument
     voice.vibratoOffset = 0;
     voice.hardCutRelease = instrument.hardCutRelease;
     voice.hardCutLength = instrument.hardCutLength;
-    ResetSquareModulation(voice, instrument);
+    ResetSquareModulation(voice, instrument, L);
     ResetFilterModulation(voice, instrument);
     voice.sequencePosition = 0;
     voice.sequenceWait = 0;
