@@ -9,8 +9,6 @@
 #include <cstring>
 #include <new>
 
-int32_t SampleMixer::voicePhase[4] = {0, 0, 0, 0};
-
 namespace {
 
 // Init refuses rates so low that a voice could pass a whole 640-sample loop
@@ -39,11 +37,6 @@ int32_t MixRun(int32_t* out, int32_t run, int32_t phase, int32_t step, const int
 }
 
 } // namespace
-
-void SampleMixer::ResetVoicePhases()
-{
-    std::fill(std::begin(voicePhase), std::end(voicePhase), 0);
-}
 
 int32_t SampleMixer::Init(int32_t newSampleRate, int32_t newBitsPerSample, int32_t newFramesPerBuffer, float newBoost)
 {
@@ -110,35 +103,42 @@ void SampleMixer::BuildVolumeTable()
     }
 }
 
-int32_t SampleMixer::MixVoices(int32_t count, int32_t*& cursor)
+void SampleMixer::MixVoice(int32_t n, int32_t count, int32_t* out)
 {
     const SongPlayer* song = player.load(std::memory_order_relaxed);
-    if (song && count > 0) {
-        for (int32_t n = 0; n < 4; ++n) {
-            const VoiceState& voice = song->voices[n];
-            const int32_t vol = voice.outputVolume;
-            // Period 0 (nothing published yet) is skipped like volume 0:
-            // nothing is added and the phase stays.  The replayer publishes
-            // volumes 0..64 only; the table has no other rows.
-            if (vol <= 0 || vol > 64 || voice.outputPeriod <= 0) continue;
-            const int32_t step =
-                static_cast<int32_t>(kClockRate / voice.outputPeriod / sampleRate * 65536.0);
-            if (step <= 0) continue;
-            const int32_t* row = volumeTable[vol];
-            int32_t phase = voicePhase[n];
-            int32_t* out = cursor;
-            int32_t remaining = count;
-            while (remaining > 0) {
-                if (phase >= kPhaseLoop) phase -= kPhaseLoop;
-                const int32_t run = std::min((kPhaseLoop - 1 - phase) / step + 1, remaining);
-                phase = interpolate ? MixRun<true>(out, run, phase, step, row, voice.outputWaveform)
-                                    : MixRun<false>(out, run, phase, step, row, voice.outputWaveform);
-                out += run;
-                remaining -= run;
-            }
-            voicePhase[n] = phase;
-        }
+    if (!song || count <= 0) return;
+    const VoiceState& voice = song->voices[n];
+    const int32_t vol = voice.outputVolume;
+    // Period 0 (nothing published yet) is skipped like volume 0: nothing is
+    // added and the phase stays.  The replayer publishes volumes 0..64 only;
+    // the table has no other rows.
+    if (vol <= 0 || vol > 64 || voice.outputPeriod <= 0) return;
+    const int32_t step = static_cast<int32_t>(kClockRate / voice.outputPeriod / sampleRate * 65536.0);
+    if (step <= 0) return;
+    int32_t phase = voicePhase[n];
+    if (phase >= kPhaseLoop) phase -= kPhaseLoop;
+    if (!out) {
+        // Where the runs below would leave it: the phase of the last sample,
+        // taken round the loop, plus one step (not wrapped, as after a run).
+        voicePhase[n] = static_cast<int32_t>((phase + int64_t{count - 1} * step) % kPhaseLoop) + step;
+        return;
     }
+    const int32_t* row = volumeTable[vol];
+    int32_t remaining = count;
+    while (remaining > 0) {
+        if (phase >= kPhaseLoop) phase -= kPhaseLoop;
+        const int32_t run = std::min((kPhaseLoop - 1 - phase) / step + 1, remaining);
+        phase = interpolate ? MixRun<true>(out, run, phase, step, row, voice.outputWaveform)
+                            : MixRun<false>(out, run, phase, step, row, voice.outputWaveform);
+        out += run;
+        remaining -= run;
+    }
+    voicePhase[n] = phase;
+}
+
+int32_t SampleMixer::MixVoices(int32_t count, int32_t*& cursor)
+{
+    for (int32_t n = 0; n < 4; ++n) MixVoice(n, count, cursor);
     cursor += std::max(count, 0);
     return std::max(count, 0) * 4;
 }
@@ -155,6 +155,7 @@ void SampleMixer::RenderBuffer()
     const int32_t perTick = (sampleRate / 50) / m;
     for (int32_t t = 0; t < m * framesPerBuffer; ++t) {
         song->Tick();
+        AfterTick(*song);
         MixVoices(perTick, cursor);
     }
 }

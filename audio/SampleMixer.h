@@ -47,13 +47,16 @@ public:
     virtual void RenderBuffer();
     // Declared after the slots so that it does not take one of theirs.
     virtual ~SampleMixer() = default;
+    // Called by RenderBuffer after each Tick, before that tick's samples are
+    // mixed: for a mixer that follows the song's progress.
+    virtual void AfterTick(const SongPlayer&) {}
 
     // Sums in the mix buffer: framesPerBuffer x sampleRate / 50 (0 before Init).
     int32_t MixBufferLength() const { return mixBuffer ? mixBufferLength : 0; }
 
-    // Puts the shared phases back to 0: for tests and offline renders only,
-    // since a playing output carries them from song to song.
-    static void ResetVoicePhases();
+    // Adds count samples of voice n at out, or with out null only moves its
+    // phase as if it had; a voice that is silent or has no period stays put.
+    void MixVoice(int32_t n, int32_t count, int32_t* out);
 
     int32_t bitsPerSample = 0;
     int32_t sampleRate = 0;
@@ -65,9 +68,10 @@ public:
     std::unique_ptr<int32_t[]> mixBuffer;
     int32_t volumeTable[65][256] = {};
 
-    // One 16.16 phase per voice, shared by every mixer and never reset by a
-    // song change, so a voice carries its phase from one song to the next.
-    static int32_t voicePhase[4];
+    // One 16.16 phase per voice, never reset by a song change: the output
+    // carries each voice's phase from one song to the next.  Each mixer has
+    // its own, so mixers on different threads do not meet.
+    int32_t voicePhase[4] = {0, 0, 0, 0};
 
 private:
     void BuildVolumeTable();

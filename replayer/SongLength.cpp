@@ -3,25 +3,36 @@
 
 #include "replayer/SongPlayer.h"
 
-#include <bitset>
+void PassTracker::Start(const SongPlayer& player)
+{
+    played.reset();
+    played.set(static_cast<size_t>(player.position));
+    ticks = 0;
+}
+
+PassLength PassTracker::AfterTick(const SongPlayer& player)
+{
+    ticks += 1;
+    bool looped = false;
+    // positionPending is set exactly on the tick that changes position.
+    if (player.positionPending) {
+        looped = played.test(static_cast<size_t>(player.position));
+        played.set(static_cast<size_t>(player.position));
+    }
+    if (!looped && ticks < maxTicks) return {};
+    const PassLength pass{ticks, looped};
+    Start(player);
+    return pass;
+}
 
 PassLength MeasurePass(SongPlayer& player, int64_t maxTicks)
 {
-    PassLength pass;
-    if (!player.IsStarted()) return pass;
-    std::bitset<4096> played; // position counts are 12 bits
-    played.set(static_cast<size_t>(player.position));
-    while (pass.ticks < maxTicks) {
+    if (!player.IsStarted() || maxTicks <= 0) return {};
+    PassTracker tracker(maxTicks);
+    tracker.Start(player);
+    for (;;) {
         player.Tick();
-        pass.ticks += 1;
-        // positionPending is set exactly on the tick that changes position.
-        if (player.positionPending) {
-            if (played.test(static_cast<size_t>(player.position))) {
-                pass.looped = true;
-                break;
-            }
-            played.set(static_cast<size_t>(player.position));
-        }
+        const PassLength pass = tracker.AfterTick(player);
+        if (pass.ticks > 0) return pass;
     }
-    return pass;
 }

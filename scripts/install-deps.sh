@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh [build|web|test]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The web edition: clang for WebAssembly with the C and C++ libraries of
 # wasm32-wasi, and Node.js to serve the site.
 web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
@@ -12,6 +12,8 @@ if [ "${1:-build}" = web ]; then
 fi
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  # The Python module's tests.
+  packages+=(python3 python3-numpy python3-pytest)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's
   # sources for it, and Wine to run what it builds.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)

@@ -39,9 +39,9 @@ scripts/build.sh build-asan -DZT_SANITIZE=address,undefined -DZT_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan+ubsan
 
 echo "== ThreadSanitizer build of the threaded audio code"
-ZT_TARGETS="waveout_tests waveout_thread_tests platform_tests" \
+ZT_TARGETS="waveout_tests waveout_thread_tests platform_tests libzelk_thread_tests" \
   scripts/build.sh build-tsan -DZT_SANITIZE=thread -DZT_BENCH=OFF
-TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan tsan 'ZelkWaveOut|WaveOutThread|HeadlessWaveDevice'
+TSAN_OPTIONS=halt_on_error=1 run_ctest build-tsan tsan 'ZelkWaveOut|WaveOutThread|HeadlessWaveDevice|ZelkThreads'
 
 echo "== Windows build (mingw-w64), its tests under Wine"
 # The cross build takes its build-time tools (pictures, texts, songs) from

@@ -83,7 +83,6 @@ SongRender RenderSong(int k, const WaveformBank& bank)
 
     OfflineMixer mixer;
     mixer.Init(kSampleRate, 16, kFramesPerBuffer, 1.0f);
-    SampleMixer::ResetVoicePhases();
     player->InitSubsong(0);
     mixer.player = player.get();
 

@@ -1,9 +1,8 @@
 // The sample mixer against a plain per-sample mixer, its skips and wrap, the
 // buffer layout per tick-rate multiplier, parameters and the volume table;
-// the conversion to device samples and the WAV header.
+// the conversion to device samples.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "audio/WavFile.h"
 #include "tests/audio/ReferenceMixer.h"
 #include "tests/replayer/PlayerSupport.h"
 
@@ -17,7 +16,6 @@ class SampleMixerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SampleMixer::ResetVoicePhases();
         ASSERT_EQ(mixer.Init(44100, 16, 2, 1.0f), 1);
         mixer.player = &player;
     }
@@ -49,7 +47,7 @@ TEST_F(SampleMixerTest, MatchesAPlainPerSampleMixer)
 {
     std::mt19937 random(7);
     for (const bool interpolate : {false, true}) {
-        SampleMixer::ResetVoicePhases();
+        std::fill(std::begin(mixer.voicePhase), std::end(mixer.voicePhase), 0);
         mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
         ReferenceMixer reference;
         reference.interpolate = interpolate;
@@ -63,7 +61,7 @@ TEST_F(SampleMixerTest, MatchesAPlainPerSampleMixer)
             std::vector<int32_t> expected(static_cast<size_t>(count));
             reference.Mix(player, expected.data(), count);
             ASSERT_EQ(Mix(count), expected) << "call " << call << (interpolate ? " interpolated" : "");
-            for (int n = 0; n < 4; ++n) ASSERT_EQ(SampleMixer::voicePhase[n], reference.phase[n]);
+            for (int n = 0; n < 4; ++n) ASSERT_EQ(mixer.voicePhase[n], reference.phase[n]);
         }
     }
 }
@@ -74,12 +72,30 @@ TEST_F(SampleMixerTest, SilentVoicesKeepTheirPhase)
     Voice(1, 0, 428, 2); // volume 0
     Voice(2, 64, 0, 3);  // nothing published yet
     Voice(3, 64, 3424, 4);
-    SampleMixer::voicePhase[1] = 12345;
-    SampleMixer::voicePhase[2] = 54321;
+    mixer.voicePhase[1] = 12345;
+    mixer.voicePhase[2] = 54321;
     Mix(100);
-    EXPECT_EQ(SampleMixer::voicePhase[1], 12345);
-    EXPECT_EQ(SampleMixer::voicePhase[2], 54321);
-    EXPECT_EQ(SampleMixer::voicePhase[3], 100 * 1553);
+    EXPECT_EQ(mixer.voicePhase[1], 12345);
+    EXPECT_EQ(mixer.voicePhase[2], 54321);
+    EXPECT_EQ(mixer.voicePhase[3], 100 * 1553);
+}
+
+TEST_F(SampleMixerTest, MovingAVoiceWithoutAddingLeavesItsPhaseWhereMixingWould)
+{
+    std::mt19937 random(11);
+    OfflineMixer silent;
+    ASSERT_EQ(silent.Init(44100, 16, 2, 1.0f), 1);
+    silent.player = &player;
+    for (int call = 0; call < 200; ++call) {
+        const int period = 113 + static_cast<int>(random() % (3424 - 113 + 1));
+        Voice(0, 64, call % 7 == 0 ? 113 : period, 1);
+        const int32_t count = static_cast<int32_t>(random() % 3000);
+        std::vector<int32_t> sums(static_cast<size_t>(count) + 1, 0);
+        mixer.MixVoice(0, count, sums.data());
+        silent.MixVoice(0, count, nullptr);
+        ASSERT_EQ(silent.voicePhase[0], mixer.voicePhase[0]) << "call " << call;
+        EXPECT_EQ(sums[static_cast<size_t>(count)], 0); // nothing past count
+    }
 }
 
 TEST_F(SampleMixerTest, StepsOfTheExtremePeriods)
@@ -87,9 +103,9 @@ TEST_F(SampleMixerTest, StepsOfTheExtremePeriods)
     for (const auto& [period, step] : {std::pair{113, 47075}, std::pair{3424, 1553}}) {
         Voice(0, 64, period, 1);
         for (int n = 1; n < 4; ++n) player.voices[n].outputVolume = 0;
-        SampleMixer::voicePhase[0] = 0;
+        mixer.voicePhase[0] = 0;
         Mix(1);
-        EXPECT_EQ(SampleMixer::voicePhase[0], step) << period;
+        EXPECT_EQ(mixer.voicePhase[0], step) << period;
     }
 }
 
@@ -99,13 +115,13 @@ TEST_F(SampleMixerTest, PhaseOnTheLoopEndWrapsBeforeReading)
     Voice(0, 64, 113, 1);
     player.voices[0].outputWaveform[0] = 100;
     player.voices[0].outputWaveform[639] = -40;
-    SampleMixer::voicePhase[0] = SampleMixer::kPhaseLoop;
+    mixer.voicePhase[0] = SampleMixer::kPhaseLoop;
     EXPECT_EQ(Mix(1)[0], 100);
-    EXPECT_EQ(SampleMixer::voicePhase[0], 47075);
+    EXPECT_EQ(mixer.voicePhase[0], 47075);
 
     // Interpolating from sample 639 reads sample 0 as its neighbour.
     mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), 1);
-    SampleMixer::voicePhase[0] = (639 << 16) + 0x8000;
+    mixer.voicePhase[0] = (639 << 16) + 0x8000;
     EXPECT_EQ(Mix(1)[0], (100 * 0x8000 + -40 * 0x8000) >> 16);
 }
 
@@ -141,7 +157,7 @@ TEST_F(SampleMixerTest, UnstartedPlayerRendersSilenceWithoutTicking)
     Voice(0, 64, 428, 1); // a record that would sound if it were mixed
     mixer.RenderBuffer();
     for (int32_t i = 0; i < mixer.MixBufferLength(); ++i) ASSERT_EQ(mixer.mixBuffer[i], 0);
-    EXPECT_EQ(SampleMixer::voicePhase[0], 0);
+    EXPECT_EQ(mixer.voicePhase[0], 0);
 }
 
 TEST_F(SampleMixerTest, ParametersAndVolumeTable)
@@ -203,17 +219,6 @@ TEST(SampleConversion, SixteenAndEightBits)
         EXPECT_EQ(SumToSample16(c.sum), c.sample16) << c.sum;
         EXPECT_EQ(SumToSample8(c.sum), c.sample8) << c.sum;
     }
-}
-
-TEST(WavFile, HeaderAndLittleEndianSamples)
-{
-    const int16_t samples[] = {1, -2, 0x1234};
-    const std::vector<uint8_t> wav = MakeWav16Mono(samples, 3, 44100);
-    const std::vector<uint8_t> expected = {
-        'R', 'I', 'F', 'F', 42, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-        1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 6, 0, 0, 0,
-        1, 0, 0xFE, 0xFF, 0x34, 0x12};
-    EXPECT_EQ(wav, expected);
 }
 
 } // namespace

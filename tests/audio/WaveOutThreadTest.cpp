@@ -1,10 +1,8 @@
-// The wave-out output with its playback thread on the headless device.  Each
-// test runs in a process of its own (CTest starts one per test), so the
-// shared voice phases start at 0 as they do in the music disk.
-#include "audio/WavFile.h"
+// The wave-out output with its playback thread on the headless device.
 #include "audio/ZelkWaveOut.h"
 #include "platform/headless/HeadlessWaveDevice.h"
 #include "replayer/SongPlayer.h"
+#include "replayer/WaveformBank.h"
 #include "replayer/WaveformBank.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
@@ -60,6 +58,7 @@ TEST(WaveOutThreadTest, PlaysExactlyWhatZelkRenderGives)
     const ToolResult render = RunTool(std::string(ZT_ZELK_PATH) + " render " + ZT_EXAMPLE_SONG_FILE + " -o out.wav --seconds 0.64");
     ASSERT_EQ(render.status, 0) << render.output;
     const std::vector<uint8_t> wav = ReadFile("out.wav");
+    constexpr size_t kWavHeaderSize = 44; // the samples follow the canonical header
     ASSERT_EQ(wav.size(), kWavHeaderSize + kBytes);
     EXPECT_TRUE(std::equal(played.begin(), played.end(), wav.begin() + kWavHeaderSize));
 }

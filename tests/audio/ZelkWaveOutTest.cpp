@@ -48,16 +48,13 @@ struct LoadedSong {
 };
 
 // The 16-bit bytes an output queues for the first buffers of a song started
-// with the voice phases at 0, rendered offline; the shared phases are left
-// as they were.
-std::vector<std::vector<uint8_t>> ExpectedBuffers(int note, int count)
+// with the given voice phases, rendered offline.
+std::vector<std::vector<uint8_t>> ExpectedBuffers(int note, int count, const int32_t (&phases)[4] = {0, 0, 0, 0})
 {
-    int32_t phases[4];
-    std::copy(SampleMixer::voicePhase, SampleMixer::voicePhase + 4, phases);
-    SampleMixer::ResetVoicePhases();
     LoadedSong song(note);
     OfflineMixer mixer;
     mixer.Init(44100, 16, 2, 1.0f);
+    std::copy(std::begin(phases), std::end(phases), mixer.voicePhase);
     mixer.player = &song.player;
     std::vector<std::vector<uint8_t>> buffers;
     for (int b = 0; b < count; ++b) {
@@ -70,7 +67,6 @@ std::vector<std::vector<uint8_t>> ExpectedBuffers(int note, int count)
         }
         buffers.push_back(bytes);
     }
-    std::copy(phases, phases + 4, SampleMixer::voicePhase);
     return buffers;
 }
 
@@ -78,7 +74,6 @@ class ZelkWaveOutTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SampleMixer::ResetVoicePhases();
         output.UseDevice(&device);
     }
 
@@ -120,13 +115,17 @@ TEST_F(ZelkWaveOutTest, SwitchDiscardsWhatIsQueuedAndRefillsFromTheNewSong)
     LoadedSong first(25), second(37);
     output.PlaySong(&first.player);
     output.RefillBuffers();
-    SampleMixer::ResetVoicePhases();
+    // The new song starts from the phases the old one left: the output
+    // carries them across the switch.
+    int32_t carried[4];
+    std::copy(std::begin(output.voicePhase), std::end(output.voicePhase), carried);
+    ASSERT_NE(carried[0], 0);
     ASSERT_EQ(output.SwitchSong(&second.player, 0), 1);
     EXPECT_EQ(device.Queued(), 0u); // the reset discarded the old song at once
     output.RefillBuffers();
     const auto written = device.Written();
     ASSERT_EQ(written.size(), 32u);
-    EXPECT_EQ(std::vector<std::vector<uint8_t>>(written.begin() + 16, written.end()), ExpectedBuffers(37, 16));
+    EXPECT_EQ(std::vector<std::vector<uint8_t>>(written.begin() + 16, written.end()), ExpectedBuffers(37, 16, carried));
 }
 
 TEST_F(ZelkWaveOutTest, RefusedSongIsNeverSwitchedTo)

@@ -1,7 +1,6 @@
 // zelk render and zelk info, run as the user runs them: the WAV output
 // against the replayer driven by the plain reference mixer, the pass length,
 // and the errors (status, message, no file left behind).
-#include "audio/WavFile.h"
 #include "tests/audio/ReferenceMixer.h"
 #include "tests/replayer/PlayerSupport.h"
 #include "tests/replayer/ReferenceReplayer.h"
@@ -38,9 +37,34 @@ void WriteSong(const TempFolder& folder, const std::string& name, const SongBuil
     folder.Write(name, std::string(bytes.begin(), bytes.end()));
 }
 
-// What the output would queue for the song, built wholly apart from the
-// real code: the reference replayer and the reference mixer.
-std::string ExpectedWav(const SongBuilder& song, int subsong, int buffers, bool interpolate)
+uint32_t Word32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+    return value;
+}
+
+// The default output's layout, as it always was: the 44-byte canonical
+// header of 16-bit mono PCM at 44,100 Hz, then the samples.
+void ExpectCanonicalWav(const std::string& wav, size_t samples)
+{
+    ASSERT_EQ(wav.size(), 44 + 2 * samples);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(Word32(wav, 4), 36 + 2 * samples);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(Word32(wav, 16), 16u);
+    EXPECT_EQ(Word32(wav, 20), 1u | 1u << 16); // PCM, mono
+    EXPECT_EQ(Word32(wav, 24), 44100u);
+    EXPECT_EQ(Word32(wav, 28), 88200u);
+    EXPECT_EQ(Word32(wav, 32), 2u | 16u << 16); // 2 bytes a frame, 16 bits
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(Word32(wav, 40), 2 * samples);
+}
+
+// The samples the output would queue for the song, little-endian, built
+// wholly apart from the real code: the reference replayer and the reference
+// mixer.
+std::string ExpectedSamples(const SongBuilder& song, int subsong, int buffers, bool interpolate)
 {
     const std::vector<uint8_t> bytes = song.Build();
     ReferenceReplayer replayer(bytes, SharedBank(), subsong);
@@ -52,8 +76,12 @@ std::string ExpectedWav(const SongBuilder& song, int subsong, int buffers, bool 
     };
     std::vector<int16_t> samples(static_cast<size_t>(buffers) * 1764);
     for (int b = 0; b < buffers; ++b) mixer.RenderBuffer16(m, [&] { replayer.Tick(); }, read, samples.data() + b * 1764);
-    const std::vector<uint8_t> wav = MakeWav16Mono(samples.data(), samples.size(), 44100);
-    return std::string(wav.begin(), wav.end());
+    std::string little;
+    for (const int16_t sample : samples) {
+        little += static_cast<char>(static_cast<uint16_t>(sample) & 0xFF);
+        little += static_cast<char>(static_cast<uint16_t>(sample) >> 8);
+    }
+    return little;
 }
 
 TEST(RenderTool, MatchesTheReferenceBitForBit)
@@ -70,7 +98,9 @@ TEST(RenderTool, MatchesTheReferenceBitForBit)
         if (c.interpolate) arguments += " --interpolate";
         const ToolRun run = Zelk(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(folder.Read("demo.wav") == ExpectedWav(song, c.subsong, 75, c.interpolate))
+        const std::string wav = folder.Read("demo.wav");
+        ExpectCanonicalWav(wav, 75 * 1764);
+        EXPECT_TRUE(wav.substr(44) == ExpectedSamples(song, c.subsong, 75, c.interpolate))
             << "multiplier " << c.multiplier << " subsong " << c.subsong;
     }
 }

@@ -1,8 +1,6 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
-// long one pass of each subsong lasts, as text or JSON.
-#include "replayer/SongLength.h"
-#include "replayer/SongPlayer.h"
-#include "replayer/WaveformBank.h"
+// long one pass of each subsong lasts, as text or JSON, read through libzelk
+// (the name table offset and the track-0 flag straight from the header).
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
@@ -58,56 +56,79 @@ std::string JsonString(const std::string& text)
 
 struct Subsong {
     int32_t start;
-    PassLength pass;
+    zelk_length pass;
 };
 
-void PrintText(const std::string& path, const std::vector<uint8_t>& bytes, const SongData& song,
-               const std::vector<Subsong>& subsongs)
+struct SongFacts {
+    std::string name;
+    zelk_info info;
+    std::vector<std::string> instruments;
+    std::vector<Subsong> subsongs;
+    int32_t nameTableOffset;
+    bool trackZeroStored;
+};
+
+SongFacts ReadFacts(zelk_song* song, const std::vector<uint8_t>& bytes)
 {
-    const bool trackZeroStored = (bytes[6] & 0x80) == 0;
-    std::printf("file:              %s (%zu bytes)\n", path.c_str(), bytes.size());
-    std::printf("name:              \"%s\"\n", TextName(song.name).c_str());
-    std::printf("version:           %d\n", song.version);
-    std::printf("name table offset: %d\n", (bytes[4] << 8) | bytes[5]);
-    std::printf("tick rate:         %d per second (multiplier %d)\n", 50 * song.tickRateMultiplier,
-                song.tickRateMultiplier);
-    std::printf("positions:         %d, restart at %d\n", song.positionCount, song.restartPosition);
-    std::printf("tracks:            %d of %d steps%s\n", song.highestTrack + 1, song.trackLength,
-                trackZeroStored ? "" : " (track 0 empty, not stored)");
-    std::printf("instruments:       %d\n", song.instrumentCount);
-    for (int32_t n = 1; n <= song.instrumentCount; ++n) {
-        std::printf("  %3d \"%s\"\n", n, TextName(song.instruments[n].name).c_str());
+    SongFacts facts;
+    facts.name = zelk_song_name(song);
+    zelk_get_info(song, &facts.info);
+    for (int n = 1; n <= facts.info.instrument_count; ++n) facts.instruments.push_back(zelk_instrument_name(song, n));
+    for (int k = 0; k < facts.info.subsong_count; ++k) {
+        Subsong subsong{zelk_subsong_start(song, k), {}};
+        zelk_measure(song, k, 1, &subsong.pass);
+        facts.subsongs.push_back(subsong);
     }
-    std::printf("subsongs:          %zu\n", subsongs.size());
-    for (size_t k = 0; k < subsongs.size(); ++k) {
-        const double seconds = static_cast<double>(subsongs[k].pass.ticks) / (50.0 * song.tickRateMultiplier);
-        std::printf("  %3zu from position %d: one pass %.2f s%s\n", k, subsongs[k].start, seconds,
-                    subsongs[k].pass.looped ? "" : " (no return to a played position within 10 minutes)");
+    // The library took the file, so its 14-byte header is there.
+    facts.nameTableOffset = (bytes[4] << 8) | bytes[5];
+    facts.trackZeroStored = (bytes[6] & 0x80) == 0;
+    return facts;
+}
+
+void PrintText(const std::string& path, size_t size, const SongFacts& song)
+{
+    const zelk_info& info = song.info;
+    std::printf("file:              %s (%zu bytes)\n", path.c_str(), size);
+    std::printf("name:              \"%s\"\n", TextName(song.name).c_str());
+    std::printf("version:           %d\n", info.format_version);
+    std::printf("name table offset: %d\n", song.nameTableOffset);
+    std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second, info.ticks_per_second / 50);
+    std::printf("positions:         %d, restart at %d\n", info.position_count, info.restart_position);
+    std::printf("tracks:            %d of %d steps%s\n", info.track_count, info.track_length,
+                song.trackZeroStored ? "" : " (track 0 empty, not stored)");
+    std::printf("instruments:       %d\n", info.instrument_count);
+    for (size_t n = 0; n < song.instruments.size(); ++n) {
+        std::printf("  %3zu \"%s\"\n", n + 1, TextName(song.instruments[n]).c_str());
+    }
+    std::printf("subsongs:          %zu\n", song.subsongs.size());
+    for (size_t k = 0; k < song.subsongs.size(); ++k) {
+        const Subsong& subsong = song.subsongs[k];
+        std::printf("  %3zu from position %d: one pass %.2f s%s\n", k, subsong.start, subsong.pass.seconds,
+                    subsong.pass.loops ? "" : " (no return to a played position within 10 minutes)");
     }
 }
 
-void PrintJson(const std::string& path, const std::vector<uint8_t>& bytes, const SongData& song,
-               const std::vector<Subsong>& subsongs)
+void PrintJson(const std::string& path, size_t size, const SongFacts& song)
 {
-    const bool trackZeroStored = (bytes[6] & 0x80) == 0;
-    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", JsonString(path).c_str(), bytes.size());
+    const zelk_info& info = song.info;
+    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", JsonString(path).c_str(), size);
     std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n", JsonString(song.name).c_str(),
-                song.version, (bytes[4] << 8) | bytes[5]);
-    std::printf("  \"tickRateMultiplier\": %d,\n  \"ticksPerSecond\": %d,\n", song.tickRateMultiplier,
-                50 * song.tickRateMultiplier);
-    std::printf("  \"positionCount\": %d,\n  \"restartPosition\": %d,\n", song.positionCount, song.restartPosition);
-    std::printf("  \"trackLength\": %d,\n  \"highestTrack\": %d,\n  \"trackZeroStored\": %s,\n", song.trackLength,
-                song.highestTrack, trackZeroStored ? "true" : "false");
-    std::printf("  \"instrumentCount\": %d,\n  \"instruments\": [", song.instrumentCount);
-    for (int32_t n = 1; n <= song.instrumentCount; ++n) {
-        std::printf("%s%s", n > 1 ? ", " : "", JsonString(song.instruments[n].name).c_str());
+                info.format_version, song.nameTableOffset);
+    std::printf("  \"tickRateMultiplier\": %d,\n  \"ticksPerSecond\": %d,\n", info.ticks_per_second / 50,
+                info.ticks_per_second);
+    std::printf("  \"positionCount\": %d,\n  \"restartPosition\": %d,\n", info.position_count, info.restart_position);
+    std::printf("  \"trackLength\": %d,\n  \"highestTrack\": %d,\n  \"trackZeroStored\": %s,\n", info.track_length,
+                info.track_count - 1, song.trackZeroStored ? "true" : "false");
+    std::printf("  \"instrumentCount\": %d,\n  \"instruments\": [", info.instrument_count);
+    for (size_t n = 0; n < song.instruments.size(); ++n) {
+        std::printf("%s%s", n > 0 ? ", " : "", JsonString(song.instruments[n]).c_str());
     }
-    std::printf("],\n  \"subsongCount\": %d,\n  \"subsongs\": [\n", song.subsongCount);
-    for (size_t k = 0; k < subsongs.size(); ++k) {
-        const double seconds = static_cast<double>(subsongs[k].pass.ticks) / (50.0 * song.tickRateMultiplier);
+    std::printf("],\n  \"subsongCount\": %d,\n  \"subsongs\": [\n", info.subsong_count - 1);
+    for (size_t k = 0; k < song.subsongs.size(); ++k) {
+        const Subsong& subsong = song.subsongs[k];
         std::printf("    {\"index\": %zu, \"start\": %d, \"passSeconds\": %.3f, \"passTicks\": %lld, \"loops\": %s}%s\n",
-                    k, subsongs[k].start, seconds, static_cast<long long>(subsongs[k].pass.ticks),
-                    subsongs[k].pass.looped ? "true" : "false", k + 1 < subsongs.size() ? "," : "");
+                    k, subsong.start, subsong.pass.seconds, subsong.pass.ticks, subsong.pass.loops ? "true" : "false",
+                    k + 1 < song.subsongs.size() ? "," : "");
     }
     std::printf("  ]\n}\n");
 }
@@ -137,18 +158,13 @@ int RunInfo(int argc, char** argv)
 
     std::vector<uint8_t> bytes;
     if (!ReadSongFile(songPath, bytes)) return 2;
-    auto bank = std::make_unique<WaveformBank>();
-    SongPlayer player;
-    if (!LoadSongFile(songPath, bytes, *bank, player)) return 1;
-
-    std::vector<Subsong> subsongs;
-    for (int32_t k = 0; k <= player.song.subsongCount; ++k) {
-        subsongs.push_back({k == 0 ? 0 : player.song.subsongStarts[k - 1], MeasureSubsong(bytes, *bank, k)});
-    }
+    ZelkSongHandle song = OpenSong(songPath, bytes);
+    if (!song) return 1;
+    const SongFacts facts = ReadFacts(song.get(), bytes);
     if (json) {
-        PrintJson(songPath, bytes, player.song, subsongs);
+        PrintJson(songPath, bytes.size(), facts);
     } else {
-        PrintText(songPath, bytes, player.song, subsongs);
+        PrintText(songPath, bytes.size(), facts);
     }
     return 0;
 }

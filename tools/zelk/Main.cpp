@@ -8,8 +8,11 @@ namespace {
 
 const ToolCommand kCommands[] = {
     {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
-    {"render", "render SONG -o OUT.wav [--seconds S] [--subsong K] [--interpolate]\n"
-               "                               render a song to a 16-bit mono 44,100 Hz WAV file", &RunRender},
+    {"render", "render SONG -o OUT [--format F] [--seconds S | --loops N] [--subsong K] [--rate HZ]\n"
+               "              [--stereo [--separation P]] [--float] [--interpolate] [--fade S]\n"
+               "              [--mute LIST] [--solo LIST] [--stems]\n"
+               "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
+               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender},
     {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
     {"play", "play SONG [--subsong K]      play a song through the sound device until Ctrl-C", &RunPlay},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},

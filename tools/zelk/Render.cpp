@@ -1,38 +1,65 @@
-// zelk render: a song rendered offline exactly as the audio output queues it
-// (44,100 Hz, 2 frames per 40 ms buffer, sums x 64 clipped to 16 bits), as
-// a WAV file.  Streams buffer by buffer, so memory stays small.
-#include "audio/OfflineMixer.h"
-#include "audio/SampleConversion.h"
-#include "audio/WavFile.h"
-#include "replayer/SongLength.h"
-#include "replayer/SongPlayer.h"
-#include "replayer/WaveformBank.h"
-#include "tools/AtomicOutputFile.h"
+// zelk render: a song rendered through libzelk into a sound file written by
+// libsndfile.  Without options the file is what the audio output plays (one
+// pass, 44,100 Hz, 16-bit mono WAV); the options choose the format, rate,
+// channels, length, fade and voices.  Streams in chunks, so memory stays
+// small; the files appear only once complete.
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
+#include "tools/zelk/SoundFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int32_t kSampleRate = 44100;
-constexpr int32_t kFramesPerBuffer = 2;
-constexpr int32_t kBuffersPerSecond = 25; // 40 ms each
-// The WAV size field is 32 bits: twelve hours of 16-bit mono fit.
+constexpr int32_t kBlocksPerSecond = 25; // libzelk renders in blocks of 40 ms
 constexpr double kMaxSeconds = 12 * 3600;
+constexpr int32_t kMaxLoops = 100;
+constexpr int32_t kChunkFrames = 4096;
 
 const char kUsage[] =
-    "usage: zelk render SONG.zlk -o OUT.wav [--seconds S] [--subsong K] [--interpolate]\n"
-    "  Renders what the audio output would play: 44,100 Hz, 16-bit mono.\n"
-    "  --seconds S    render ceil(S / 0.04) buffers of 40 ms (default: one pass\n"
-    "                 of the song, until it first returns to a position, at most 10 minutes)\n"
-    "  --subsong K    start subsong K (default 0, the whole song)\n"
-    "  --interpolate  interpolate linearly between waveform samples";
+    "usage: zelk render SONG.zlk -o OUT [options]\n"
+    "  Renders what the audio output would play: by default one pass as a\n"
+    "  44,100 Hz 16-bit mono WAV file.  The format follows OUT's extension\n"
+    "  (.wav .flac .ogg .opus .mp3) or --format.\n"
+    "  --format F      wav, flac, ogg (Vorbis), opus or mp3\n"
+    "  --seconds S     render ceil(S / 0.04) blocks of 40 ms instead of whole passes\n"
+    "  --loops N       render N passes (default 1); a pass lasts until the song\n"
+    "                  first returns to a position, at most 10 minutes\n"
+    "  --subsong K     start subsong K (default 0, the whole song)\n"
+    "  --rate HZ       8000..192000 (default 44100; 48000 for opus)\n"
+    "  --stereo        voices 0 and 3 left, 1 and 2 right\n"
+    "  --separation P  stereo separation 0..100 (default 100; 0 is mono on both)\n"
+    "  --float         32-bit float samples (wav; the lossy formats take them too)\n"
+    "  --interpolate   interpolate linearly between waveform samples\n"
+    "  --fade S        fade out over the last S seconds\n"
+    "  --mute LIST     silence voices, such as 0,3\n"
+    "  --solo LIST     only these voices\n"
+    "  --stems         one file per voice that sounds, OUT with .voiceN before\n"
+    "                  its extension";
+
+struct RenderOptions {
+    std::string songPath, outPath;
+    const SoundFormat* format = nullptr;
+    double seconds = 0;      // 0: whole passes
+    int32_t loops = 0;       // 0: not given (one pass)
+    int32_t subsong = 0;
+    int32_t rate = 0;        // 0: the format's default
+    bool stereo = false;
+    int32_t separation = -1; // -1: not given
+    bool floatSamples = false;
+    bool interpolate = false;
+    double fade = 0;
+    uint32_t mute = 0;
+    uint32_t solo = 0;
+    bool stems = false;
+};
 
 bool ParseNumber(const char* text, double& value)
 {
@@ -41,91 +68,238 @@ bool ParseNumber(const char* text, double& value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
+bool ParseWhole(const char* text, int32_t low, int32_t high, int32_t& value)
+{
+    double number;
+    if (!ParseNumber(text, number) || number < low || number > high || number != std::floor(number)) return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+// "0,3" as the bit mask 0b1001; false for anything but voices 0..3.
+bool ParseVoices(const char* text, uint32_t& mask)
+{
+    mask = 0;
+    const char* at = text;
+    for (;;) {
+        if (*at < '0' || *at > '3') return false;
+        mask |= 1u << (*at - '0');
+        ++at;
+        if (*at == '\0') return true;
+        if (*at != ',') return false;
+        ++at;
+    }
+}
+
+int Refuse(const std::string& message)
+{
+    return UsageError("render: " + message);
+}
+
+// Reads the command line; returns -1 to go on, else the exit status.
+int ParseOptions(int argc, char** argv, RenderOptions& options)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto wants = [&](const std::string& what) { return Refuse(arg + " wants " + what + ", not '" + value + "'"); };
+        const bool takesValue = arg == "-o" || arg == "--output" || arg == "--format" || arg == "--seconds" ||
+                                arg == "--loops" || arg == "--subsong" || arg == "--rate" || arg == "--separation" ||
+                                arg == "--fade" || arg == "--mute" || arg == "--solo";
+        if (takesValue && !value) return Refuse("unknown or incomplete option '" + arg + "'");
+        if (takesValue) ++i;
+        if (arg == "-h" || arg == "--help") {
+            std::puts(kUsage);
+            return 0;
+        } else if (arg == "-o" || arg == "--output") {
+            options.outPath = value;
+        } else if (arg == "--format") {
+            options.format = FindSoundFormat(value);
+            if (!options.format) return wants("one of " + SoundFormatNames());
+        } else if (arg == "--seconds") {
+            if (!ParseNumber(value, options.seconds) || options.seconds <= 0 || options.seconds > kMaxSeconds) {
+                return wants("a number above 0 and at most 43200");
+            }
+        } else if (arg == "--loops") {
+            if (!ParseWhole(value, 1, kMaxLoops, options.loops)) return wants("a whole number 1..100");
+        } else if (arg == "--subsong") {
+            if (!ParseWhole(value, 0, 255, options.subsong)) return wants("a whole number 0..255");
+        } else if (arg == "--rate") {
+            if (!ParseWhole(value, ZELK_MIN_SAMPLE_RATE, ZELK_MAX_SAMPLE_RATE, options.rate)) {
+                return wants("a whole number of Hz 8000..192000");
+            }
+        } else if (arg == "--separation") {
+            if (!ParseWhole(value, 0, 100, options.separation)) return wants("a whole number 0..100");
+        } else if (arg == "--fade") {
+            if (!ParseNumber(value, options.fade) || options.fade <= 0 || options.fade > kMaxSeconds) {
+                return wants("a number of seconds above 0");
+            }
+        } else if (arg == "--mute" || arg == "--solo") {
+            if (!ParseVoices(value, arg == "--mute" ? options.mute : options.solo)) {
+                return wants("voices 0..3 separated by commas");
+            }
+        } else if (arg == "--stereo") {
+            options.stereo = true;
+        } else if (arg == "--float") {
+            options.floatSamples = true;
+        } else if (arg == "--interpolate") {
+            options.interpolate = true;
+        } else if (arg == "--stems") {
+            options.stems = true;
+        } else if (arg[0] == '-' && arg.size() > 1) {
+            return Refuse("unknown or incomplete option '" + arg + "'");
+        } else if (options.songPath.empty()) {
+            options.songPath = arg;
+        } else {
+            return Refuse("unexpected argument '" + arg + "'");
+        }
+    }
+    if (options.songPath.empty()) return Refuse("missing SONG.zlk");
+    if (options.outPath.empty()) return Refuse("missing -o OUT");
+    if (!options.format) options.format = FormatOfPath(options.outPath);
+    if (!options.format) return Refuse("cannot tell the format of '" + options.outPath + "': use --format");
+    if (options.seconds > 0 && options.loops > 0) return Refuse("--seconds and --loops exclude each other");
+    if (options.separation >= 0 && !options.stereo) return Refuse("--separation needs --stereo");
+    if (options.rate == 0) options.rate = std::strcmp(options.format->name, "opus") == 0 ? 48000 : ZELK_DEFAULT_SAMPLE_RATE;
+    return -1;
+}
+
+// OUT with .voiceN before its extension: song.wav -> song.voice2.wav.
+std::string StemPath(const std::string& path, int voice)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string stem = ".voice" + std::to_string(voice);
+    return hasExtension ? path.substr(0, dot) + stem + path.substr(dot) : path + stem;
+}
+
+// Sets a fresh handle up for one output file.
+bool SetUp(zelk_song* song, const RenderOptions& options, uint32_t muteMask)
+{
+    return zelk_set_sample_rate(song, options.rate) == ZELK_OK &&
+           zelk_set_channels(song, options.stereo ? 2 : 1) == ZELK_OK &&
+           zelk_set_separation(song, options.separation >= 0 ? options.separation : 100) == ZELK_OK &&
+           zelk_set_interpolation(song, options.interpolate ? 1 : 0) == ZELK_OK &&
+           zelk_set_mute_mask(song, muteMask) == ZELK_OK &&
+           zelk_set_passes(song, options.seconds > 0 ? 0 : std::max(options.loops, 1)) == ZELK_OK &&
+           zelk_select_subsong(song, options.subsong) == ZELK_OK;
+}
+
+// The fade's gain falls in a straight line to 0 at the last frame.
+template <typename Sample>
+void Fade(Sample* samples, int32_t frames, int32_t channels, int64_t first, int64_t total, int64_t fadeFrames)
+{
+    for (int32_t f = 0; f < frames; ++f) {
+        const int64_t left = total - 1 - (first + f);
+        if (left >= fadeFrames) continue;
+        const double gain = static_cast<double>(left) / static_cast<double>(fadeFrames);
+        for (int32_t c = 0; c < channels; ++c) {
+            Sample& s = samples[f * channels + c];
+            s = static_cast<Sample>(s * gain);
+        }
+    }
+}
+
+// Renders total frames (or until the song ends) into the writer.
+template <typename Sample>
+bool RenderInto(zelk_song* song, SoundFileWriter& writer, int32_t channels, int64_t total, int64_t fadeFrames)
+{
+    std::vector<Sample> samples(static_cast<size_t>(kChunkFrames * channels));
+    for (int64_t done = 0; done < total;) {
+        const auto want = static_cast<int32_t>(std::min<int64_t>(kChunkFrames, total - done));
+        int got;
+        if constexpr (std::is_same_v<Sample, float>) {
+            got = zelk_render_f32(song, samples.data(), want);
+        } else {
+            got = zelk_render_s16(song, samples.data(), want);
+        }
+        if (got <= 0) break;
+        Fade(samples.data(), got, channels, done, total, fadeFrames);
+        if (!writer.Write(samples.data(), got)) return false;
+        done += got;
+    }
+    return writer.Finish();
+}
+
 } // namespace
 
 int RunRender(int argc, char** argv)
 {
-    std::string songPath, outPath;
-    double seconds = -1;
-    int32_t subsong = 0;
-    bool interpolate = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::puts(kUsage);
-            return 0;
-        } else if ((std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "--output") == 0) && hasValue) {
-            outPath = argv[++i];
-        } else if (std::strcmp(arg, "--seconds") == 0 && hasValue) {
-            if (!ParseNumber(argv[++i], seconds) || seconds <= 0 || seconds > kMaxSeconds) {
-                return UsageError(std::string("render: --seconds wants a number above 0 and at most 43200, not '") +
-                                  argv[i] + "'");
-            }
-        } else if (std::strcmp(arg, "--subsong") == 0 && hasValue) {
-            double value;
-            if (!ParseNumber(argv[++i], value) || value < 0 || value > 255 || value != std::floor(value)) {
-                return UsageError(std::string("render: --subsong wants a whole number 0..255, not '") + argv[i] + "'");
-            }
-            subsong = static_cast<int32_t>(value);
-        } else if (std::strcmp(arg, "--interpolate") == 0) {
-            interpolate = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return UsageError(std::string("render: unknown or incomplete option '") + arg + "'");
-        } else if (songPath.empty()) {
-            songPath = arg;
-        } else {
-            return UsageError(std::string("render: unexpected argument '") + arg + "'");
-        }
-    }
-    if (songPath.empty()) return UsageError("render: missing SONG.zlk");
-    if (outPath.empty()) return UsageError("render: missing -o OUT.wav");
+    RenderOptions options;
+    const int parsed = ParseOptions(argc, argv, options);
+    if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(songPath, bytes)) return 2;
-    auto bank = std::make_unique<WaveformBank>();
-    SongPlayer player;
-    if (!LoadSongFile(songPath, bytes, *bank, player)) return 1;
-    if (subsong > player.song.subsongCount) {
-        return UsageError("render: " + songPath + " has subsongs 0.." + std::to_string(player.song.subsongCount) +
-                          ", not " + std::to_string(subsong));
+    if (!ReadSongFile(options.songPath, bytes)) return 2;
+    ZelkSongHandle song = OpenSong(options.songPath, bytes);
+    if (!song) return 1;
+    zelk_info info;
+    zelk_get_info(song.get(), &info);
+    if (options.subsong >= info.subsong_count) {
+        return Refuse(options.songPath + " has subsongs 0.." + std::to_string(info.subsong_count - 1) + ", not " +
+                      std::to_string(options.subsong));
     }
+    const int32_t channels = options.stereo ? 2 : 1;
+    const SoundSettings settings{options.format, options.rate, channels, options.floatSamples};
+    const std::string refused = RefusedSettings(settings);
+    if (!refused.empty()) return Refuse(std::string(options.format->name) + " at " + std::to_string(options.rate) +
+                                        " Hz: " + refused);
 
-    int64_t buffers;
-    if (seconds > 0) {
-        // The small tolerance keeps whole multiples of 40 ms (1 s = 25 buffers) exact.
-        buffers = static_cast<int64_t>(std::ceil(seconds * kBuffersPerSecond - 1e-9));
+    int64_t total;
+    if (options.seconds > 0) {
+        // The small tolerance keeps whole multiples of 40 ms (1 s = 25 blocks) exact.
+        const auto blocks = static_cast<int64_t>(std::ceil(options.seconds * kBlocksPerSecond - 1e-9));
+        total = blocks * (int64_t{options.rate} * 2 / 50);
     } else {
-        const int64_t ticksPerBuffer = int64_t{kFramesPerBuffer} * player.song.tickRateMultiplier;
-        const PassLength pass = MeasureSubsong(bytes, *bank, subsong);
-        buffers = (pass.ticks + ticksPerBuffer - 1) / ticksPerBuffer;
+        zelk_set_sample_rate(song.get(), options.rate);
+        zelk_length length;
+        if (zelk_measure(song.get(), options.subsong, std::max(options.loops, 1), &length) != ZELK_OK) {
+            std::fprintf(stderr, "zelk: render: cannot measure %s\n", options.songPath.c_str());
+            return 1;
+        }
+        total = length.frames;
     }
-    buffers = std::max<int64_t>(buffers, 1);
+    const int64_t bytesPerFrame = int64_t{channels} * (options.floatSamples ? 4 : 2);
+    if (options.format->major == FindSoundFormat("wav")->major && total * bytesPerFrame > 0xFFFFFFFFLL - 36) {
+        return Refuse("the render is too long for a WAV file: use --format flac or a shorter length");
+    }
+    const int64_t fadeFrames = std::min<int64_t>(total, std::llround(options.fade * options.rate));
 
-    OfflineMixer mixer;
-    if (!mixer.Init(kSampleRate, 16, kFramesPerBuffer, 1.0f)) {
-        std::fprintf(stderr, "zelk: render: cannot set up the mixer\n");
+    // One file, or one per voice that sounds.
+    const uint32_t muted = options.mute | (options.solo ? ~options.solo & 15u : 0u);
+    struct Output {
+        std::string path;
+        uint32_t muteMask;
+    };
+    std::vector<Output> outputs;
+    if (options.stems) {
+        for (int voice = 0; voice < 4; ++voice) {
+            if (!(muted >> voice & 1)) outputs.push_back({StemPath(options.outPath, voice), 15u & ~(1u << voice)});
+        }
+        if (outputs.empty()) return Refuse("--stems with every voice muted leaves nothing to write");
+    } else {
+        outputs.push_back({options.outPath, muted});
+    }
+
+    std::vector<std::unique_ptr<SoundFileWriter>> writers;
+    for (const Output& output : outputs) {
+        ZelkSongHandle voices = OpenSong(options.songPath, bytes);
+        if (!voices || !SetUp(voices.get(), options, output.muteMask)) return 1;
+        writers.push_back(std::make_unique<SoundFileWriter>());
+        SoundFileWriter& writer = *writers.back();
+        if (!writer.Open(output.path, settings)) return 1;
+        const bool written = options.floatSamples
+                                 ? RenderInto<float>(voices.get(), writer, channels, total, fadeFrames)
+                                 : RenderInto<int16_t>(voices.get(), writer, channels, total, fadeFrames);
+        if (!written) return 1;
+    }
+    // Every file is complete before the first is put in place, and one that
+    // cannot be put in place takes those before it away again.
+    for (size_t k = 0; k < writers.size(); ++k) {
+        if (writers[k]->Commit()) continue;
+        for (size_t done = 0; done < k; ++done) std::remove(outputs[done].path.c_str());
         return 1;
     }
-    mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
-    SampleMixer::ResetVoicePhases();
-    player.InitSubsong(subsong);
-    mixer.player = &player;
-
-    const size_t perBuffer = static_cast<size_t>(mixer.MixBufferLength());
-    std::vector<int16_t> samples(perBuffer);
-    std::vector<uint8_t> chunk;
-    chunk.reserve(2 * perBuffer);
-
-    AtomicOutputFile out;
-    const auto header = MakeWavHeader16Mono(static_cast<uint32_t>(buffers * perBuffer), kSampleRate);
-    if (!out.Open(outPath) || !out.Write(header.data(), header.size())) return 1;
-    for (int64_t b = 0; b < buffers; ++b) {
-        mixer.RenderBuffer();
-        ConvertSums16(mixer.mixBuffer.get(), perBuffer, samples.data());
-        chunk.clear();
-        AppendSamples16(chunk, samples.data(), perBuffer);
-        if (!out.Write(chunk.data(), chunk.size())) return 1;
-    }
-    return out.Commit() ? 0 : 1;
+    return 0;
 }

@@ -1,9 +1,6 @@
 // Song files for the zelk subcommands.
 #include "tools/zelk/SongFile.h"
 
-#include "replayer/SongLength.h"
-#include "replayer/SongPlayer.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,19 +39,10 @@ bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool LoadSongFile(const std::string& path, const std::vector<uint8_t>& bytes, const WaveformBank& bank,
-                  SongPlayer& player)
+ZelkSongHandle OpenSong(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    player.SetWaveformBank(&bank);
-    if (player.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size()))) return true;
-    std::fprintf(stderr, "zelk: %s: not a playable song: %s\n", path.c_str(), player.LoadFailure().c_str());
-    return false;
-}
-
-PassLength MeasureSubsong(const std::vector<uint8_t>& bytes, const WaveformBank& bank, int32_t index)
-{
-    SongPlayer player;
-    player.SetWaveformBank(&bank);
-    if (!player.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size())) || !player.InitSubsong(index)) return {};
-    return MeasurePass(player, kMaxPassSeconds * 50 * player.song.tickRateMultiplier);
+    char error[256];
+    ZelkSongHandle song(zelk_open(bytes.data(), bytes.size(), error, sizeof error), &zelk_close);
+    if (!song) std::fprintf(stderr, "zelk: %s: %s\n", path.c_str(), error);
+    return song;
 }

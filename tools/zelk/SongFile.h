@@ -1,26 +1,19 @@
-// Reading a song file for the zelk subcommands, and the one-pass length
-// that render and info share.
+// Reading a song file for the zelk subcommands and opening it in libzelk.
 #pragma once
 
+#include "zelk/zelk.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class SongPlayer;
-class WaveformBank;
-struct PassLength;
-
-// Ten minutes: the longest pass that is measured or rendered.
-constexpr int64_t kMaxPassSeconds = 600;
+using ZelkSongHandle = std::unique_ptr<zelk_song, decltype(&zelk_close)>;
 
 // Reads the whole file; on failure prints "zelk: PATH: reason" to standard
 // error and returns false.
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// Binds the player to bank and loads bytes; on refusal prints
-// "zelk: PATH: not a playable song: reason" and returns false.
-bool LoadSongFile(const std::string& path, const std::vector<uint8_t>& bytes, const WaveformBank& bank,
-                  SongPlayer& player);
-
-// One pass of subsong index of a freshly loaded song, capped at ten minutes.
-PassLength MeasureSubsong(const std::vector<uint8_t>& bytes, const WaveformBank& bank, int32_t index);
+// Opens the bytes in libzelk; on refusal prints "zelk: PATH: not a playable
+// song: reason" and returns null.
+ZelkSongHandle OpenSong(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -1,0 +1,94 @@
+"""The Python module over libzelk: renders as NumPy arrays that agree with
+the library's own outputs, settings, read-outs and errors."""
+import os
+
+import numpy as np
+import pytest
+
+import zelk
+
+SONGS = os.environ.get("ZT_SONG_DIR", "")
+
+
+def song_path(k):
+    path = os.path.join(SONGS, "%d.zlk" % k)
+    if not os.path.exists(path):
+        pytest.skip("the compiled songs are not at ZT_SONG_DIR")
+    return path
+
+
+def test_one_pass_as_int16_matches_the_measured_length():
+    with zelk.Song.from_file(song_path(1)) as song:
+        samples = song.render()
+        length = song.measure()
+        assert samples.dtype == np.int16
+        assert samples.shape == (length.frames,)
+        assert length.loops
+        assert abs(length.seconds - length.frames / 44100) < 0.04
+        assert song.playback().ended == 1
+        assert len(song.render(1000)) == 0
+
+
+def test_stereo_float_and_separation():
+    with zelk.Song.from_file(song_path(2), passes=0) as song:
+        mono = song.render(44100)
+    with zelk.Song.from_file(song_path(2), passes=0, channels=2, separation=0) as song:
+        stereo = song.render(44100, dtype="float32")
+    assert stereo.shape == (44100, 2)
+    assert stereo.dtype == np.float32
+    assert np.array_equal(stereo[:, 0], stereo[:, 1])
+    unclipped = (mono > -32768) & (mono < 32767)
+    assert np.array_equal(stereo[unclipped, 0] * 32768, mono[unclipped].astype(np.float32))
+
+
+def test_muted_voices_sum_to_the_mix():
+    with zelk.Song.from_file(song_path(3), passes=0) as song:
+        mix = song.render(5 * 44100).astype(np.int32)
+    stems = []
+    for voice in range(4):
+        with zelk.Song.from_file(song_path(3), passes=0, mute={0, 1, 2, 3} - {voice}) as song:
+            stems.append(song.render(5 * 44100).astype(np.int32))
+    unclipped = (mix > -32768) & (mix < 32767)
+    assert np.array_equal(sum(stems)[unclipped], mix[unclipped])
+
+
+def test_other_rates_last_as_long():
+    with zelk.Song.from_file(song_path(4)) as song:
+        at44 = song.measure().frames / 44100
+        song.configure(rate=22050)
+        assert song.measure().frames / 22050 == at44
+        assert len(song.render()) == song.measure().frames
+
+
+def test_read_outs():
+    with zelk.Song.from_file(song_path(1)) as song:
+        info = song.info
+        assert info.subsong_count >= 1
+        assert len(song.instruments) == info.instrument_count
+        assert isinstance(song.name, str)
+        song.render(10 * 44100)
+        playback = song.playback()
+        assert 0 <= playback.position < info.position_count
+        assert playback.speed > 0
+        voices = [song.voice(n) for n in range(4)]
+        assert any(v.volume > 0 for v in voices)
+        assert all(v.samples.shape == (640,) for v in voices)
+        song.seek(info.position_count - 1)
+        assert song.playback().position == info.position_count - 1
+
+
+def test_refused_bytes_and_bad_arguments_raise():
+    with pytest.raises(zelk.ZelkError, match="not a playable song"):
+        zelk.Song(b"ZLK\x07" + bytes(100))
+    with zelk.Song.from_file(song_path(1)) as song:
+        for settings in ({"rate": 7999}, {"channels": 3}, {"separation": 101}, {"mute": {4}}, {"passes": -1}):
+            with pytest.raises(zelk.ZelkError):
+                song.configure(**settings)
+        with pytest.raises(zelk.ZelkError):
+            song.select_subsong(song.info.subsong_count)
+        with pytest.raises(ValueError):
+            song.render(dtype="int32")
+        song.configure(passes=0)
+        with pytest.raises(ValueError):
+            song.render()
+    assert zelk.version() == "1.0.0"

@@ -1,0 +1,238 @@
+"""Zelk songs as NumPy arrays, through libzelk (ctypes: nothing to compile).
+
+    import zelk
+    with zelk.Song.from_file("song.zlk") as song:
+        mono = song.render()                      # one pass, int16, shape (frames,)
+        song.configure(channels=2, rate=48000, passes=2)
+        song.select_subsong(0)
+        stereo = song.render(dtype="float32")     # shape (frames, 2)
+
+The library is found through the ZELK_LIBRARY environment variable (a path),
+else as the installed libzelk.
+"""
+import ctypes
+import ctypes.util
+import os
+from collections import namedtuple
+
+import numpy as np
+
+__all__ = ["Song", "ZelkError", "Info", "Length", "Playback", "Voice", "version"]
+
+WAVEFORM_LENGTH = 640
+_CHUNK_FRAMES = 65536
+
+
+class ZelkError(Exception):
+    """A song was refused or the library reported an error."""
+
+
+class _Info(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in (
+        "format_version", "ticks_per_second", "position_count", "restart_position",
+        "track_count", "track_length", "instrument_count", "subsong_count")]
+
+
+class _Length(ctypes.Structure):
+    _fields_ = [("ticks", ctypes.c_longlong), ("seconds", ctypes.c_double),
+                ("frames", ctypes.c_longlong), ("loops", ctypes.c_int)]
+
+
+class _Playback(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("subsong", "position", "row", "speed", "passes", "ended")]
+
+
+class _Voice(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("instrument", "note", "volume", "period", "waveform")] + [
+        ("samples", ctypes.c_byte * WAVEFORM_LENGTH)]
+
+
+Info = namedtuple("Info", [name for name, _ in _Info._fields_])
+Length = namedtuple("Length", ["ticks", "seconds", "frames", "loops"])
+Playback = namedtuple("Playback", [name for name, _ in _Playback._fields_])
+Voice = namedtuple("Voice", ["instrument", "note", "volume", "period", "waveform", "samples"])
+
+
+def _load_library():
+    path = os.environ.get("ZELK_LIBRARY") or ctypes.util.find_library("zelk") or "libzelk.so.1"
+    lib = ctypes.CDLL(path)
+    song_p = ctypes.c_void_p
+    signatures = {
+        "zelk_version": (ctypes.c_char_p, []),
+        "zelk_error_text": (ctypes.c_char_p, [ctypes.c_int]),
+        "zelk_open": (song_p, [ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
+        "zelk_close": (None, [song_p]),
+        "zelk_set_sample_rate": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_set_channels": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_set_separation": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_set_interpolation": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_set_mute_mask": (ctypes.c_int, [song_p, ctypes.c_uint]),
+        "zelk_set_passes": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_select_subsong": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_seek_position": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_render_s16": (ctypes.c_int, [song_p, ctypes.c_void_p, ctypes.c_int]),
+        "zelk_render_f32": (ctypes.c_int, [song_p, ctypes.c_void_p, ctypes.c_int]),
+        "zelk_get_info": (ctypes.c_int, [song_p, ctypes.POINTER(_Info)]),
+        "zelk_song_name": (ctypes.c_char_p, [song_p]),
+        "zelk_instrument_name": (ctypes.c_char_p, [song_p, ctypes.c_int]),
+        "zelk_subsong_start": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_measure": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Length)]),
+        "zelk_get_playback": (ctypes.c_int, [song_p, ctypes.POINTER(_Playback)]),
+        "zelk_get_voice": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Voice)]),
+    }
+    for name, (result, arguments) in signatures.items():
+        function = getattr(lib, name)
+        function.restype = result
+        function.argtypes = arguments
+    return lib
+
+
+_lib = _load_library()
+
+
+def version():
+    """The library's version, such as "1.0.0"."""
+    return _lib.zelk_version().decode()
+
+
+def _check(result):
+    if result < 0:
+        raise ZelkError(_lib.zelk_error_text(result).decode())
+    return result
+
+
+def _text(raw):
+    # Names are 8-bit texts of the song.
+    return raw.decode("latin-1")
+
+
+class Song:
+    """One song with its own playback; the library keeps a copy of the bytes."""
+
+    def __init__(self, data, **settings):
+        data = bytes(data)
+        error = ctypes.create_string_buffer(256)
+        self._handle = _lib.zelk_open(data, len(data), error, len(error))
+        if not self._handle:
+            raise ZelkError(_text(error.value))
+        self._channels = 1
+        self._passes = 1
+        self.configure(**settings)
+
+    @classmethod
+    def from_file(cls, path, **settings):
+        with open(path, "rb") as file:
+            return cls(file.read(), **settings)
+
+    def close(self):
+        if self._handle:
+            _lib.zelk_close(self._handle)
+            self._handle = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def __del__(self):
+        self.close()
+
+    def _song(self):
+        if not self._handle:
+            raise ZelkError("the song is closed")
+        return self._handle
+
+    def configure(self, rate=None, channels=None, separation=None, interpolation=None, mute=None, passes=None):
+        """Sets the output: rate in Hz (8000..192000), channels 1 or 2,
+        separation 0..100 (stereo), interpolation on or off, mute as a set of
+        voices 0..3 or a bit mask, passes (0 loops for ever)."""
+        song = self._song()
+        if rate is not None:
+            _check(_lib.zelk_set_sample_rate(song, int(rate)))
+        if channels is not None:
+            _check(_lib.zelk_set_channels(song, int(channels)))
+            self._channels = int(channels)
+        if separation is not None:
+            _check(_lib.zelk_set_separation(song, int(separation)))
+        if interpolation is not None:
+            _check(_lib.zelk_set_interpolation(song, 1 if interpolation else 0))
+        if mute is not None:
+            if not isinstance(mute, int):
+                voices = set(mute)
+                if not voices <= {0, 1, 2, 3}:
+                    raise ZelkError("voices are 0..3, not %s" % sorted(voices - {0, 1, 2, 3}))
+                mute = sum(1 << voice for voice in voices)
+            _check(_lib.zelk_set_mute_mask(song, mute))
+        if passes is not None:
+            _check(_lib.zelk_set_passes(song, int(passes)))
+            self._passes = int(passes)
+
+    def select_subsong(self, subsong):
+        _check(_lib.zelk_select_subsong(self._song(), int(subsong)))
+
+    def seek(self, position):
+        _check(_lib.zelk_seek_position(self._song(), int(position)))
+
+    def render(self, frames=None, dtype=np.int16):
+        """Renders up to frames frames (all that is left of the passes when
+        None) as an array of int16 or float32: shape (frames,) in mono,
+        (frames, 2) in stereo."""
+        dtype = np.dtype(dtype)
+        if dtype == np.int16:
+            render = _lib.zelk_render_s16
+        elif dtype == np.float32:
+            render = _lib.zelk_render_f32
+        else:
+            raise ValueError("dtype must be int16 or float32")
+        if frames is None and self._passes == 0:
+            raise ValueError("the song loops for ever: give frames")
+        song = self._song()
+        chunks = []
+        left = frames
+        while left is None or left > 0:
+            want = _CHUNK_FRAMES if left is None else min(left, _CHUNK_FRAMES)
+            chunk = np.empty((want, self._channels), dtype=dtype)
+            got = _check(render(song, chunk.ctypes.data, want))
+            chunks.append(chunk[:got])
+            if left is not None:
+                left -= got
+            if got < want:
+                break
+        samples = np.concatenate(chunks) if chunks else np.empty((0, self._channels), dtype=dtype)
+        return samples[:, 0].copy() if self._channels == 1 else samples
+
+    @property
+    def name(self):
+        return _text(_lib.zelk_song_name(self._song()))
+
+    @property
+    def info(self):
+        info = _Info()
+        _check(_lib.zelk_get_info(self._song(), ctypes.byref(info)))
+        return Info(*(getattr(info, name) for name in Info._fields))
+
+    @property
+    def instruments(self):
+        """Names of instruments 1, 2, ... in order."""
+        count = self.info.instrument_count
+        return [_text(_lib.zelk_instrument_name(self._song(), n)) for n in range(1, count + 1)]
+
+    def subsong_start(self, subsong):
+        return _check(_lib.zelk_subsong_start(self._song(), int(subsong)))
+
+    def measure(self, subsong=0, passes=1):
+        length = _Length()
+        _check(_lib.zelk_measure(self._song(), int(subsong), int(passes), ctypes.byref(length)))
+        return Length(length.ticks, length.seconds, length.frames, bool(length.loops))
+
+    def playback(self):
+        playback = _Playback()
+        _check(_lib.zelk_get_playback(self._song(), ctypes.byref(playback)))
+        return Playback(*(getattr(playback, name) for name in Playback._fields))
+
+    def voice(self, voice):
+        state = _Voice()
+        _check(_lib.zelk_get_voice(self._song(), int(voice), ctypes.byref(state)))
+        samples = np.frombuffer(bytes(state.samples), dtype=np.int8).copy()
+        return Voice(state.instrument, state.note, state.volume, state.period, state.waveform, samples)

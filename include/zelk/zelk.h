@@ -1,0 +1,156 @@
+/* libzelk: plays Zelk tracker songs from any program.
+ *
+ * Open a song from its bytes, choose the output, and pull samples with
+ * zelk_render_s16 or zelk_render_f32.  The default output (mono, 44,100 Hz,
+ * 16-bit, no interpolation, one pass) is sample for sample what the music
+ * disk and `zelk render` give.
+ *
+ * Threads: handles are independent, so several may render at once on
+ * different threads; one handle must not be used by two threads at once.
+ * Functions that take a handle return ZELK_ERROR_NULL for a null one and
+ * change nothing when they return an error.
+ *
+ * Usable from C99 and C++.
+ */
+#ifndef ZELK_ZELK_H
+#define ZELK_ZELK_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(__GNUC__) && defined(__ELF__)
+#define ZELK_API __attribute__((visibility("default")))
+#else
+#define ZELK_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ZELK_VERSION_MAJOR 1
+#define ZELK_VERSION_MINOR 0
+#define ZELK_VERSION_PATCH 0
+
+#define ZELK_MIN_SAMPLE_RATE 8000
+#define ZELK_MAX_SAMPLE_RATE 192000
+#define ZELK_DEFAULT_SAMPLE_RATE 44100
+#define ZELK_VOICES 4
+#define ZELK_WAVEFORM_LENGTH 640
+
+/* Results: 0 for success, a negative value for an error. */
+enum zelk_result {
+    ZELK_OK = 0,
+    ZELK_ERROR_NULL = -1,    /* a pointer that must be given was null */
+    ZELK_ERROR_RANGE = -2,   /* an argument outside its range */
+    ZELK_ERROR_MEMORY = -3,  /* memory could not be had */
+    ZELK_ERROR_REFUSED = -4  /* the bytes are not a playable song */
+};
+
+/* Waveforms of a voice. */
+enum zelk_waveform {
+    ZELK_WAVEFORM_TRIANGLE = 0,
+    ZELK_WAVEFORM_SAWTOOTH = 1,
+    ZELK_WAVEFORM_SQUARE = 2,
+    ZELK_WAVEFORM_NOISE = 3
+};
+
+typedef struct zelk_song zelk_song;
+
+/* What a song holds. */
+typedef struct zelk_info {
+    int format_version;   /* 0 or 1 */
+    int ticks_per_second; /* 50, 100, ... 350 */
+    int position_count;   /* positions of the order list: 0 .. position_count - 1 */
+    int restart_position; /* where the song goes on after its last position */
+    int track_count;
+    int track_length;     /* rows of every track */
+    int instrument_count; /* instruments 1 .. instrument_count */
+    int subsong_count;    /* subsongs 0 .. subsong_count - 1; 0 is the whole song */
+} zelk_info;
+
+/* How long some passes of a subsong last.  A pass ends when the song comes
+ * back to a position it has already played, or after ten minutes. */
+typedef struct zelk_length {
+    long long ticks;
+    double seconds;
+    long long frames; /* at the handle's sample rate, as zelk_render gives them */
+    int loops;        /* 1 when every pass came back; 0 when one ran ten minutes */
+} zelk_length;
+
+/* Where the song stands, as of the last tick rendered.  Rendering runs up to
+ * 40 ms ahead of the frames handed out. */
+typedef struct zelk_playback {
+    int subsong;
+    int position; /* in the order list */
+    int row;      /* in the position's tracks */
+    int speed;    /* ticks per row */
+    int passes;   /* passes completed since the subsong or the seek started */
+    int ended;    /* 1 once the last pass asked for has been handed out */
+} zelk_playback;
+
+/* One voice as of the last tick rendered. */
+typedef struct zelk_voice {
+    int instrument; /* 1 .. instrument_count; 0 before the first */
+    int note;       /* sounding note 1 .. 60 (before slides and vibrato); 0 none */
+    int volume;     /* 0 .. 64 */
+    int period;     /* 113 .. 3424 clock ticks per sample; 0 before the first note */
+    int waveform;   /* a zelk_waveform */
+    signed char samples[ZELK_WAVEFORM_LENGTH]; /* the waveform the voice loops */
+} zelk_voice;
+
+/* "1.0.0" */
+ZELK_API const char* zelk_version(void);
+/* A short text for a zelk_result. */
+ZELK_API const char* zelk_error_text(int result);
+
+/* Opens a song from size bytes at data; the library keeps its own copy.  On
+ * refusal returns null and, when error is not null, writes a one-line reason
+ * of at most error_size bytes (terminated) into it. */
+ZELK_API zelk_song* zelk_open(const void* data, size_t size, char* error, size_t error_size);
+/* Frees a song; null does nothing. */
+ZELK_API void zelk_close(zelk_song* song);
+
+/* The output.  Each may be changed at any time.  Rate and channels drop what
+ * is left of the 40 ms block being handed out; mute and interpolation apply
+ * from the next block; separation applies at once. */
+ZELK_API int zelk_set_sample_rate(zelk_song* song, int rate);   /* 8000 .. 192000 */
+ZELK_API int zelk_set_channels(zelk_song* song, int channels);  /* 1, or 2 interleaved left, right */
+/* Stereo panning: voices 0 and 3 left, 1 and 2 right.  100 (the default)
+ * parts them fully, 0 gives both channels the mono mix. */
+ZELK_API int zelk_set_separation(zelk_song* song, int percent); /* 0 .. 100 */
+ZELK_API int zelk_set_interpolation(zelk_song* song, int on);   /* 0 or 1 */
+ZELK_API int zelk_set_mute_mask(zelk_song* song, unsigned mask); /* bit n mutes voice n; 0 .. 15 */
+/* End of song: 0 loops for ever; n stops after n passes (the default is 1). */
+ZELK_API int zelk_set_passes(zelk_song* song, int passes);      /* 0 .. 65535 */
+
+/* Starts a subsong from its beginning (0 is the whole song). */
+ZELK_API int zelk_select_subsong(zelk_song* song, int subsong);
+/* Starts the current subsong afresh at a position of the order list. */
+ZELK_API int zelk_seek_position(zelk_song* song, int position);
+
+/* Renders up to frames frames into out (frames x channels samples) and
+ * returns how many it gave: fewer than asked only at the end of the last
+ * pass, then 0.  A negative result is an error. */
+ZELK_API int zelk_render_s16(zelk_song* song, int16_t* out, int frames);
+/* The same as floats: the 16-bit sample / 32768, not clipped. */
+ZELK_API int zelk_render_f32(zelk_song* song, float* out, int frames);
+
+/* Read-outs. */
+ZELK_API int zelk_get_info(const zelk_song* song, zelk_info* info);
+ZELK_API const char* zelk_song_name(const zelk_song* song); /* null for a null handle */
+/* Name of instrument 1 .. instrument_count; null outside. */
+ZELK_API const char* zelk_instrument_name(const zelk_song* song, int instrument);
+/* The position a subsong starts at (>= 0), or an error. */
+ZELK_API int zelk_subsong_start(const zelk_song* song, int subsong);
+/* Measures passes passes (1 .. 65535) of a subsong from its start, apart
+ * from the playback. */
+ZELK_API int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length);
+ZELK_API int zelk_get_playback(const zelk_song* song, zelk_playback* playback);
+ZELK_API int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out); /* voice 0 .. 3 */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

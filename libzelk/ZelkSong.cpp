@@ -1,0 +1,263 @@
+// Rendering in 40 ms blocks exactly as the audio output renders its buffers,
+// handed out in whatever frame counts the caller asks for.
+#include "libzelk/ZelkSong.h"
+
+#include "audio/SampleConversion.h"
+#include "replayer/SongLength.h"
+#include "replayer/WaveformBank.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr int32_t kFramesPerBlock = 2; // replay frames of 1/50 s: 40 ms, the output's buffer
+constexpr int64_t kMaxPassSeconds = 600;
+constexpr int32_t kMaxPasses = 65535;
+
+// Built on first use and never released; read-only, so every handle on any
+// thread shares it.
+const WaveformBank* SharedBank()
+{
+    static const WaveformBank* const bank = new (std::nothrow) WaveformBank();
+    return bank;
+}
+
+int64_t MaxPassTicks(const SongData& song)
+{
+    return kMaxPassSeconds * 50 * song.tickRateMultiplier;
+}
+
+void PutMono(const int32_t* sums, int32_t count, int16_t* out)
+{
+    ConvertSums16(sums, static_cast<size_t>(count), out);
+}
+
+// The 16-bit value / 32768, before its clipping: sum x 64 / 32768.
+void PutMono(const int32_t* sums, int32_t count, float* out)
+{
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(sums[i]) / 512.0f;
+}
+
+// One stereo channel in hundredths of a sum: its own side weighed 100 + s,
+// the other 100 - s.  Separation 0 gives each channel the mono sum, 100 its
+// own side twice, so neither reaches beyond the mono range.
+void PutStereo(const int32_t* left, const int32_t* right, int32_t count, int32_t separation, int16_t* out)
+{
+    const int32_t near = 100 + separation, far = 100 - separation;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t l = (near * left[i] + far * right[i]) * 64 / 100;
+        const int32_t r = (far * left[i] + near * right[i]) * 64 / 100;
+        out[2 * i] = static_cast<int16_t>(std::clamp(l, -32768, 32767));
+        out[2 * i + 1] = static_cast<int16_t>(std::clamp(r, -32768, 32767));
+    }
+}
+
+void PutStereo(const int32_t* left, const int32_t* right, int32_t count, int32_t separation, float* out)
+{
+    const int32_t near = 100 + separation, far = 100 - separation;
+    for (int32_t i = 0; i < count; ++i) {
+        out[2 * i] = static_cast<float>(near * left[i] + far * right[i]) / 51200.0f;
+        out[2 * i + 1] = static_cast<float>(far * left[i] + near * right[i]) / 51200.0f;
+    }
+}
+
+} // namespace
+
+int ZelkSong::Load(const uint8_t* data, size_t size, std::string& error)
+{
+    const WaveformBank* bank = SharedBank();
+    if (!bank) throw std::bad_alloc();
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        error = "not a playable song: larger than 2 GiB";
+        return ZELK_ERROR_REFUSED;
+    }
+    bytes.assign(data, data + size);
+    player.SetWaveformBank(bank);
+    if (!player.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size()))) {
+        error = "not a playable song: " + player.LoadFailure();
+        return ZELK_ERROR_REFUSED;
+    }
+    if (!mixer.Init(ZELK_DEFAULT_SAMPLE_RATE, 16, kFramesPerBlock, 1.0f)) throw std::bad_alloc();
+    mixer.player = &player;
+    Restart(0, -1);
+    return ZELK_OK;
+}
+
+void ZelkSong::Restart(int32_t index, int32_t position)
+{
+    player.InitSubsong(index);
+    if (position >= 0) player.position = position;
+    subsong = index;
+    mixer.StartPasses(player, MaxPassTicks(player.song));
+    nextFrame = BlockLength();
+}
+
+int ZelkSong::SetSampleRate(int32_t rate)
+{
+    if (rate < ZELK_MIN_SAMPLE_RATE || rate > ZELK_MAX_SAMPLE_RATE) return ZELK_ERROR_RANGE;
+    if (rate == mixer.sampleRate) return ZELK_OK;
+    if (!mixer.Init(rate, 16, kFramesPerBlock, 1.0f)) return ZELK_ERROR_MEMORY;
+    nextFrame = BlockLength();
+    return ZELK_OK;
+}
+
+int ZelkSong::SetChannels(int32_t count)
+{
+    if (count != 1 && count != 2) return ZELK_ERROR_RANGE;
+    if (count == channels) return ZELK_OK;
+    channels = count;
+    mixer.stereo = count == 2;
+    nextFrame = BlockLength(); // the block was mixed for the other layout
+    return ZELK_OK;
+}
+
+int ZelkSong::SetSeparation(int32_t percent)
+{
+    if (percent < 0 || percent > 100) return ZELK_ERROR_RANGE;
+    separation = percent;
+    return ZELK_OK;
+}
+
+int ZelkSong::SetInterpolation(int32_t on)
+{
+    if (on != 0 && on != 1) return ZELK_ERROR_RANGE;
+    mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), on);
+    return ZELK_OK;
+}
+
+int ZelkSong::SetMuteMask(uint32_t mask)
+{
+    if (mask > 15) return ZELK_ERROR_RANGE;
+    mixer.muteMask = mask;
+    return ZELK_OK;
+}
+
+int ZelkSong::SetPasses(int32_t passes)
+{
+    if (passes < 0 || passes > kMaxPasses) return ZELK_ERROR_RANGE;
+    passLimit = passes;
+    return ZELK_OK;
+}
+
+int ZelkSong::SelectSubsong(int32_t index)
+{
+    if (index < 0 || index > player.song.subsongCount) return ZELK_ERROR_RANGE;
+    Restart(index, -1);
+    return ZELK_OK;
+}
+
+int ZelkSong::SeekPosition(int32_t position)
+{
+    if (position < 0 || position >= player.song.positionCount) return ZELK_ERROR_RANGE;
+    Restart(subsong, position);
+    return ZELK_OK;
+}
+
+bool ZelkSong::Ended() const
+{
+    return passLimit > 0 && mixer.PassesDone() >= passLimit;
+}
+
+template <typename Sample>
+int32_t ZelkSong::RenderFrames(Sample* out, int32_t frames)
+{
+    int32_t done = 0;
+    while (done < frames) {
+        if (nextFrame == BlockLength()) {
+            // The block in which the last pass ends is handed out whole.
+            if (Ended()) break;
+            mixer.RenderBuffer();
+            nextFrame = 0;
+        }
+        const int32_t count = std::min(frames - done, BlockLength() - nextFrame);
+        const int32_t* left = mixer.mixBuffer.get() + nextFrame;
+        if (channels == 1) {
+            PutMono(left, count, out);
+        } else {
+            PutStereo(left, mixer.rightSums.get() + nextFrame, count, separation, out);
+        }
+        out += count * channels;
+        nextFrame += count;
+        done += count;
+    }
+    return done;
+}
+
+int32_t ZelkSong::Render(int16_t* out, int32_t frames)
+{
+    return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY; // a rate change ran out of memory
+}
+
+int32_t ZelkSong::Render(float* out, int32_t frames)
+{
+    return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY;
+}
+
+zelk_info ZelkSong::Info() const
+{
+    const SongData& song = player.song;
+    zelk_info info{};
+    info.format_version = song.version;
+    info.ticks_per_second = 50 * song.tickRateMultiplier;
+    info.position_count = song.positionCount;
+    info.restart_position = song.restartPosition;
+    info.track_count = song.highestTrack + 1;
+    info.track_length = song.trackLength;
+    info.instrument_count = song.instrumentCount;
+    info.subsong_count = song.subsongCount + 1;
+    return info;
+}
+
+int ZelkSong::Measure(int32_t index, int32_t passes, zelk_length& length) const
+{
+    if (index < 0 || index > player.song.subsongCount || passes < 1 || passes > kMaxPasses) return ZELK_ERROR_RANGE;
+    SongPlayer scratch;
+    scratch.SetWaveformBank(SharedBank());
+    if (!scratch.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size())) || !scratch.InitSubsong(index)) {
+        return ZELK_ERROR_REFUSED; // loaded once already: cannot happen
+    }
+    const int32_t m = scratch.song.tickRateMultiplier;
+    zelk_length measured{};
+    measured.loops = 1;
+    for (int32_t k = 0; k < passes; ++k) {
+        const PassLength pass = MeasurePass(scratch, MaxPassTicks(scratch.song));
+        measured.ticks += pass.ticks;
+        if (!pass.looped) measured.loops = 0;
+    }
+    const int64_t ticksPerBlock = int64_t{kFramesPerBlock} * m;
+    measured.frames = (measured.ticks + ticksPerBlock - 1) / ticksPerBlock * BlockLength();
+    measured.seconds = static_cast<double>(measured.ticks) / (50.0 * m);
+    length = measured;
+    return ZELK_OK;
+}
+
+zelk_playback ZelkSong::Playback() const
+{
+    zelk_playback playback{};
+    playback.subsong = subsong;
+    playback.position = player.position;
+    playback.row = player.step;
+    playback.speed = player.speed;
+    playback.passes = mixer.PassesDone();
+    playback.ended = Ended() && nextFrame == BlockLength() ? 1 : 0;
+    return playback;
+}
+
+zelk_voice ZelkSong::Voice(int32_t n) const
+{
+    const VoiceState& v = player.voices[n];
+    zelk_voice voice{};
+    if (v.instrument) {
+        voice.instrument = static_cast<int>(v.instrument - player.song.instruments.data());
+        // The note whose period the voice plays, as the replayer picks it.
+        const int32_t note = v.fixedNote ? v.sequenceNote : v.transpose + v.trackNote + v.sequenceNote - 1;
+        voice.note = std::clamp(note, 0, 60);
+    }
+    voice.volume = v.outputVolume;
+    voice.period = v.outputPeriod;
+    voice.waveform = v.waveformType;
+    std::memcpy(voice.samples, v.outputWaveform, sizeof voice.samples);
+    return voice;
+}

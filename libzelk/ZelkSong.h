@@ -1,0 +1,58 @@
+// The song behind a zelk_song handle: a copy of the file, its player, the
+// library's mixer and the output settings.  Everything a handle needs is its
+// own except the waveform bank, which is read-only and shared, so handles on
+// different threads never meet.  One thread at a time per handle.
+#pragma once
+
+#include "libzelk/RoutedMixer.h"
+#include "zelk/zelk.h"
+#include "replayer/SongPlayer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZelkSong {
+public:
+    // Copies and loads the bytes and starts subsong 0; on refusal returns
+    // ZELK_ERROR_REFUSED with the reason in error.  May throw bad_alloc.
+    int Load(const uint8_t* data, size_t size, std::string& error);
+
+    int SetSampleRate(int32_t rate);
+    int SetChannels(int32_t channels);
+    int SetSeparation(int32_t percent);
+    int SetInterpolation(int32_t on);
+    int SetMuteMask(uint32_t mask);
+    int SetPasses(int32_t passes);
+    int SelectSubsong(int32_t subsong);
+    int SeekPosition(int32_t position);
+
+    // Frames rendered into out (frames x channels samples), or
+    // ZELK_ERROR_MEMORY once a rate change found no memory for its block.
+    int32_t Render(int16_t* out, int32_t frames);
+    int32_t Render(float* out, int32_t frames);
+
+    const SongData& Song() const { return player.song; }
+    zelk_info Info() const;
+    // Measures apart from the playback, on a player of its own.  May throw bad_alloc.
+    int Measure(int32_t subsong, int32_t passes, zelk_length& length) const;
+    zelk_playback Playback() const;
+    zelk_voice Voice(int32_t n) const;
+
+private:
+    template <typename Sample>
+    int32_t RenderFrames(Sample* out, int32_t frames);
+    void Restart(int32_t subsong, int32_t position);
+    bool Ended() const;
+    // Frames of one 40 ms block at the current rate.
+    int32_t BlockLength() const { return mixer.MixBufferLength(); }
+
+    std::vector<uint8_t> bytes;
+    SongPlayer player;
+    RoutedMixer mixer;
+    int32_t channels = 1;
+    int32_t separation = 100;
+    int32_t passLimit = 1;
+    int32_t subsong = 0;
+    int32_t nextFrame = 0; // in the current block; BlockLength() when it is used up
+};

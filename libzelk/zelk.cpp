@@ -1,0 +1,171 @@
+// The C entry points: each checks its arguments, turns an allocation failure
+// into ZELK_ERROR_MEMORY (nothing is thrown across the interface) and calls
+// the handle's ZelkSong.
+#include "zelk/zelk.h"
+
+#include "libzelk/ZelkSong.h"
+
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+
+struct zelk_song {
+    ZelkSong song;
+};
+
+namespace {
+
+#define ZELK_TEXT(x) #x
+#define ZELK_VERSION_TEXT(major, minor, patch) ZELK_TEXT(major) "." ZELK_TEXT(minor) "." ZELK_TEXT(patch)
+
+void WriteError(char* error, size_t size, const std::string& reason)
+{
+    if (error && size > 0) std::snprintf(error, size, "%s", reason.c_str());
+}
+
+} // namespace
+
+const char* zelk_version(void)
+{
+    return ZELK_VERSION_TEXT(ZELK_VERSION_MAJOR, ZELK_VERSION_MINOR, ZELK_VERSION_PATCH);
+}
+
+const char* zelk_error_text(int result)
+{
+    switch (result) {
+    case ZELK_OK: return "no error";
+    case ZELK_ERROR_NULL: return "a required pointer is null";
+    case ZELK_ERROR_RANGE: return "an argument is out of range";
+    case ZELK_ERROR_MEMORY: return "out of memory";
+    case ZELK_ERROR_REFUSED: return "not a playable song";
+    default: return "unknown result";
+    }
+}
+
+zelk_song* zelk_open(const void* data, size_t size, char* error, size_t error_size)
+{
+    std::string reason;
+    if (!data && size > 0) {
+        reason = "no song: the data pointer is null";
+    } else {
+        try {
+            auto handle = std::make_unique<zelk_song>();
+            if (handle->song.Load(static_cast<const uint8_t*>(data), size, reason) == ZELK_OK) return handle.release();
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        }
+    }
+    WriteError(error, error_size, reason);
+    return nullptr;
+}
+
+void zelk_close(zelk_song* song)
+{
+    delete song;
+}
+
+int zelk_set_sample_rate(zelk_song* song, int rate)
+{
+    return song ? song->song.SetSampleRate(rate) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_channels(zelk_song* song, int channels)
+{
+    return song ? song->song.SetChannels(channels) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_separation(zelk_song* song, int percent)
+{
+    return song ? song->song.SetSeparation(percent) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_interpolation(zelk_song* song, int on)
+{
+    return song ? song->song.SetInterpolation(on) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_mute_mask(zelk_song* song, unsigned mask)
+{
+    return song ? song->song.SetMuteMask(mask) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_passes(zelk_song* song, int passes)
+{
+    return song ? song->song.SetPasses(passes) : ZELK_ERROR_NULL;
+}
+
+int zelk_select_subsong(zelk_song* song, int subsong)
+{
+    return song ? song->song.SelectSubsong(subsong) : ZELK_ERROR_NULL;
+}
+
+int zelk_seek_position(zelk_song* song, int position)
+{
+    return song ? song->song.SeekPosition(position) : ZELK_ERROR_NULL;
+}
+
+int zelk_render_s16(zelk_song* song, int16_t* out, int frames)
+{
+    if (!song || (!out && frames != 0)) return ZELK_ERROR_NULL;
+    if (frames < 0) return ZELK_ERROR_RANGE;
+    return song->song.Render(out, frames);
+}
+
+int zelk_render_f32(zelk_song* song, float* out, int frames)
+{
+    if (!song || (!out && frames != 0)) return ZELK_ERROR_NULL;
+    if (frames < 0) return ZELK_ERROR_RANGE;
+    return song->song.Render(out, frames);
+}
+
+int zelk_get_info(const zelk_song* song, zelk_info* info)
+{
+    if (!song || !info) return ZELK_ERROR_NULL;
+    *info = song->song.Info();
+    return ZELK_OK;
+}
+
+const char* zelk_song_name(const zelk_song* song)
+{
+    return song ? song->song.Song().name.c_str() : nullptr;
+}
+
+const char* zelk_instrument_name(const zelk_song* song, int instrument)
+{
+    if (!song || instrument < 1 || instrument > song->song.Song().instrumentCount) return nullptr;
+    return song->song.Song().instruments[static_cast<size_t>(instrument)].name.c_str();
+}
+
+int zelk_subsong_start(const zelk_song* song, int subsong)
+{
+    if (!song) return ZELK_ERROR_NULL;
+    const SongData& data = song->song.Song();
+    if (subsong < 0 || subsong > data.subsongCount) return ZELK_ERROR_RANGE;
+    return subsong == 0 ? 0 : data.subsongStarts[static_cast<size_t>(subsong - 1)];
+}
+
+int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length)
+{
+    if (!song || !length) return ZELK_ERROR_NULL;
+    try {
+        return song->song.Measure(subsong, passes, *length);
+    } catch (const std::bad_alloc&) {
+        return ZELK_ERROR_MEMORY;
+    }
+}
+
+int zelk_get_playback(const zelk_song* song, zelk_playback* playback)
+{
+    if (!song || !playback) return ZELK_ERROR_NULL;
+    *playback = song->song.Playback();
+    return ZELK_OK;
+}
+
+int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out)
+{
+    if (!song || !out) return ZELK_ERROR_NULL;
+    if (voice < 0 || voice >= ZELK_VOICES) return ZELK_ERROR_RANGE;
+    *out = song->song.Voice(voice);
+    return ZELK_OK;
+}

@@ -1,0 +1,385 @@
+// The C interface: the default output against the audio output's mixing for
+// the nine songs, the other outputs against it (stereo, float, rates, mutes),
+// the end of song, seeking, the read-outs, and every error path.
+#include "audio/OfflineMixer.h"
+#include "audio/SampleConversion.h"
+#include "replayer/SongLength.h"
+#include "tests/libzelk/ZelkHandle.h"
+#include "tests/replayer/PlayerSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// What the audio output plays of one pass of subsong 0, from phases 0:
+// whole 40 ms buffers until the one in which the song first comes back.
+std::vector<int16_t> AudioOutputPass(const std::vector<uint8_t>& bytes, bool interpolate)
+{
+    SongPlayer measured, player;
+    if (!LoadInto(measured, bytes) || !measured.InitSubsong(0)) return {};
+    const int64_t m = measured.song.tickRateMultiplier;
+    const PassLength pass = MeasurePass(measured, 600 * 50 * m);
+    const int64_t buffers = (pass.ticks + 2 * m - 1) / (2 * m);
+
+    LoadInto(player, bytes);
+    player.InitSubsong(0);
+    OfflineMixer mixer;
+    mixer.Init(44100, 16, 2, 1.0f);
+    mixer.SetParameter(static_cast<int32_t>(SampleMixer::ParamInterpolation), interpolate ? 1 : 0);
+    mixer.player = &player;
+    std::vector<int16_t> out(static_cast<size_t>(buffers * mixer.MixBufferLength()));
+    for (int64_t b = 0; b < buffers; ++b) {
+        mixer.RenderBuffer();
+        ConvertSums16(mixer.mixBuffer.get(), 1764, out.data() + b * 1764);
+    }
+    return out;
+}
+
+TEST(ZelkApi, DefaultOutputIsTheAudioOutputsForTheNineSongs)
+{
+    for (int k = 0; k < 9; ++k) {
+        const std::vector<uint8_t> bytes = DiskSong(k);
+        ASSERT_FALSE(bytes.empty()) << "song " << k;
+        ZelkHandle song = OpenSong(bytes);
+        ASSERT_TRUE(song) << "song " << k;
+        // Odd chunk sizes cross the 40 ms blocks anywhere.
+        const std::vector<int16_t> rendered = RenderAll<int16_t>(song.get(), 1, int64_t{1} << 28, 1000 + 37 * k);
+        EXPECT_TRUE(rendered == AudioOutputPass(bytes, false)) << "song " << k;
+        zelk_length length;
+        ASSERT_EQ(zelk_measure(song.get(), 0, 1, &length), ZELK_OK);
+        EXPECT_EQ(length.frames, static_cast<long long>(rendered.size())) << "song " << k;
+    }
+    // Interpolated, on two of them.
+    for (int k : {1, 6}) {
+        ZelkHandle song = OpenSong(DiskSong(k));
+        ASSERT_EQ(zelk_set_interpolation(song.get(), 1), ZELK_OK);
+        EXPECT_TRUE(RenderAll<int16_t>(song.get(), 1) == AudioOutputPass(DiskSong(k), true)) << "song " << k;
+    }
+}
+
+// A render of seconds at the handle's settings, looping.
+template <typename Sample>
+std::vector<Sample> Render(const std::vector<uint8_t>& bytes, double seconds, const std::function<void(zelk_song*)>& setup,
+                           int channels = 1, int rate = 44100)
+{
+    ZelkHandle song = OpenSong(bytes);
+    EXPECT_TRUE(song);
+    if (!song) return {};
+    zelk_set_passes(song.get(), 0);
+    zelk_set_sample_rate(song.get(), rate);
+    zelk_set_channels(song.get(), channels);
+    setup(song.get());
+    return RenderAll<Sample>(song.get(), channels, static_cast<int64_t>(seconds * rate));
+}
+
+void NoSetup(zelk_song*) {}
+
+TEST(ZelkApi, StemsAddUpToTheMixWhereItDoesNotClip)
+{
+    for (const std::vector<uint8_t>& bytes : {DiskSong(1), DiskSong(5), DemoSong().Build()}) {
+        const std::vector<int16_t> mix = Render<int16_t>(bytes, 20, NoSetup);
+        std::vector<int32_t> sum(mix.size(), 0);
+        for (unsigned voice = 0; voice < 4; ++voice) {
+            const std::vector<int16_t> stem =
+                Render<int16_t>(bytes, 20, [&](zelk_song* s) { zelk_set_mute_mask(s, 15u & ~(1u << voice)); });
+            ASSERT_EQ(stem.size(), mix.size());
+            for (size_t i = 0; i < mix.size(); ++i) sum[i] += stem[i];
+        }
+        size_t unclipped = 0;
+        for (size_t i = 0; i < mix.size(); ++i) {
+            if (mix[i] == 32767 || mix[i] == -32768) continue;
+            ASSERT_EQ(sum[i], mix[i]) << "sample " << i;
+            ++unclipped;
+        }
+        EXPECT_GT(unclipped, mix.size() * 9 / 10);
+    }
+}
+
+TEST(ZelkApi, StereoPansVoicesZeroAndThreeAgainstOneAndTwo)
+{
+    const std::vector<uint8_t> bytes = DiskSong(3);
+    const std::vector<int16_t> mono = Render<int16_t>(bytes, 10, NoSetup);
+    const std::vector<int16_t> left = Render<int16_t>(bytes, 10, [](zelk_song* s) { zelk_set_mute_mask(s, 0x6); });
+    const std::vector<int16_t> right = Render<int16_t>(bytes, 10, [](zelk_song* s) { zelk_set_mute_mask(s, 0x9); });
+
+    // Separation 0: the mono mix on both channels.
+    const std::vector<int16_t> together = Render<int16_t>(bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 0); }, 2);
+    // Full separation: each side alone, twice as loud.
+    const std::vector<int16_t> apart = Render<int16_t>(bytes, 10, NoSetup, 2);
+    ASSERT_EQ(together.size(), 2 * mono.size());
+    ASSERT_EQ(apart.size(), 2 * mono.size());
+    for (size_t i = 0; i < mono.size(); ++i) {
+        ASSERT_EQ(together[2 * i], mono[i]) << i;
+        ASSERT_EQ(together[2 * i + 1], mono[i]) << i;
+        ASSERT_EQ(apart[2 * i], std::clamp(2 * left[i], -32768, 32767)) << i;
+        ASSERT_EQ(apart[2 * i + 1], std::clamp(2 * right[i], -32768, 32767)) << i;
+    }
+    // Half way: three quarters of the own side and a quarter of the other.
+    const std::vector<float> half = Render<float>(bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 50); }, 2);
+    for (size_t i = 0; i < mono.size(); ++i) {
+        ASSERT_NEAR(half[2 * i], (1.5 * left[i] + 0.5 * right[i]) / 32768.0, 1e-6) << i;
+        ASSERT_NEAR(half[2 * i + 1], (0.5 * left[i] + 1.5 * right[i]) / 32768.0, 1e-6) << i;
+    }
+}
+
+TEST(ZelkApi, FloatIsTheSixteenBitSampleOver32768)
+{
+    const std::vector<uint8_t> bytes = DiskSong(2);
+    for (const int channels : {1, 2}) {
+        const std::vector<int16_t> s16 = Render<int16_t>(bytes, 10, NoSetup, channels);
+        const std::vector<float> f32 = Render<float>(bytes, 10, NoSetup, channels);
+        ASSERT_EQ(s16.size(), f32.size());
+        for (size_t i = 0; i < s16.size(); ++i) {
+            if (s16[i] == 32767 || s16[i] == -32768) continue;
+            ASSERT_EQ(f32[i] * 32768.0f, static_cast<float>(s16[i])) << i;
+        }
+    }
+}
+
+// One voice holding note 37 (period 428) on a 16-sample triangle:
+// 3,579,545.25 / 428 / 16 = 522.72 Hz.
+SongBuilder HeldNote()
+{
+    SongBuilder song;
+    song.trackLength = 64;
+    song.positions = {PositionFields{{0, 1, 1, 1}, {0, 0, 0, 0}}};
+    song.instruments[1].waveLength = 2;
+    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.Step(0, 0) = {37, 1, 0, 0};
+    song.Step(1, 0);
+    return song;
+}
+
+// Frequency from the rising zero crossings over the samples given.
+double MeasuredPitch(const std::vector<int16_t>& samples, int rate)
+{
+    int64_t first = -1, last = -1, crossings = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            if (first < 0) first = static_cast<int64_t>(i);
+            last = static_cast<int64_t>(i);
+            ++crossings;
+        }
+    }
+    return crossings > 1 ? static_cast<double>(crossings - 1) * rate / static_cast<double>(last - first) : 0;
+}
+
+TEST(ZelkApi, OtherRatesKeepPitchAndLength)
+{
+    const double expected = 3579545.25 / 428 / 16;
+    const std::vector<uint8_t> held = HeldNote().Build();
+    const std::vector<uint8_t> song1 = DiskSong(1);
+    ZelkHandle reference = OpenSong(song1);
+    zelk_length at44;
+    ASSERT_EQ(zelk_measure(reference.get(), 0, 1, &at44), ZELK_OK);
+    for (const int rate : {48000, 22050, 44100, 8000, 192000}) {
+        const std::vector<int16_t> note = Render<int16_t>(held, 1.0, NoSetup, 1, rate);
+        EXPECT_NEAR(MeasuredPitch(note, rate), expected, expected * 0.002) << rate;
+
+        ZelkHandle song = OpenSong(song1);
+        ASSERT_EQ(zelk_set_sample_rate(song.get(), rate), ZELK_OK);
+        zelk_length length;
+        ASSERT_EQ(zelk_measure(song.get(), 0, 1, &length), ZELK_OK);
+        EXPECT_EQ(length.ticks, at44.ticks);
+        EXPECT_DOUBLE_EQ(static_cast<double>(length.frames) / rate, static_cast<double>(at44.frames) / 44100) << rate;
+        if (rate == 48000 || rate == 22050) {
+            EXPECT_EQ(static_cast<long long>(RenderAll<int16_t>(song.get(), 1).size()), length.frames) << rate;
+        }
+    }
+}
+
+TEST(ZelkApi, EndsAfterTheAskedPassesOrLoopsForEver)
+{
+    const std::vector<uint8_t> bytes = DemoSong().Build();
+    ZelkHandle song = OpenSong(bytes);
+    zelk_length one, two;
+    ASSERT_EQ(zelk_measure(song.get(), 0, 1, &one), ZELK_OK);
+    ASSERT_EQ(zelk_measure(song.get(), 0, 2, &two), ZELK_OK);
+    // The second pass starts where the first came back (position 1).
+    auto player = StartSong(DemoSong());
+    const int64_t first = MeasurePass(*player, 30000).ticks;
+    const int64_t second = MeasurePass(*player, 30000).ticks;
+    EXPECT_EQ(one.ticks, first);
+    EXPECT_EQ(two.ticks, first + second);
+    EXPECT_LT(second, first);
+    EXPECT_EQ(two.loops, 1);
+    EXPECT_DOUBLE_EQ(two.seconds, static_cast<double>(first + second) / 50);
+    EXPECT_EQ(two.frames, (two.ticks + 1) / 2 * 1764);
+
+    ASSERT_EQ(zelk_set_passes(song.get(), 2), ZELK_OK);
+    std::vector<int16_t> buffer(static_cast<size_t>(two.frames) + 1000);
+    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), static_cast<int>(buffer.size())), two.frames);
+    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), 100), 0);
+    zelk_playback playback;
+    ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.passes, 2);
+    EXPECT_EQ(playback.ended, 1);
+
+    // Asking for more passes goes on; for ever never ends.
+    ASSERT_EQ(zelk_set_passes(song.get(), 0), ZELK_OK);
+    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), static_cast<int>(buffer.size())), static_cast<int>(buffer.size()));
+    ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.ended, 0);
+    EXPECT_GE(playback.passes, 4);
+
+    // A song that never comes back ends its pass after ten minutes.
+    SongBuilder frozen;
+    frozen.Step(0, 0) = {25, 1, 0xF, 0};
+    ZelkHandle still = OpenSong(frozen.Build());
+    zelk_length capped;
+    ASSERT_EQ(zelk_measure(still.get(), 0, 1, &capped), ZELK_OK);
+    EXPECT_EQ(capped.ticks, 30000);
+    EXPECT_EQ(capped.loops, 0);
+}
+
+TEST(ZelkApi, SeekStartsAtThePositionAsASubsongWould)
+{
+    const std::vector<uint8_t> bytes = DemoSong().Build();
+    ZelkHandle a = OpenSong(bytes), b = OpenSong(bytes);
+    zelk_select_subsong(a.get(), 1);
+    zelk_seek_position(b.get(), 2);
+    zelk_playback playback;
+    ASSERT_EQ(zelk_get_playback(b.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.position, 2);
+    EXPECT_EQ(playback.subsong, 0);
+    EXPECT_TRUE(RenderAll<int16_t>(a.get(), 1) == RenderAll<int16_t>(b.get(), 1));
+    zelk_playback other;
+    ASSERT_EQ(zelk_get_playback(a.get(), &other), ZELK_OK);
+    ASSERT_EQ(zelk_get_playback(b.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.position, other.position);
+    EXPECT_EQ(playback.passes, 1);
+}
+
+TEST(ZelkApi, ReadOuts)
+{
+    ZelkHandle song = OpenSong(DemoSong(2).Build());
+    zelk_info info;
+    ASSERT_EQ(zelk_get_info(song.get(), &info), ZELK_OK);
+    EXPECT_EQ(info.format_version, 1);
+    EXPECT_EQ(info.ticks_per_second, 100);
+    EXPECT_EQ(info.position_count, 3);
+    EXPECT_EQ(info.restart_position, 1);
+    EXPECT_EQ(info.track_count, 5);
+    EXPECT_EQ(info.track_length, 16);
+    EXPECT_EQ(info.subsong_count, 2);
+    EXPECT_STREQ(zelk_song_name(song.get()), "demo");
+    EXPECT_STREQ(zelk_instrument_name(song.get(), 1), "triangle lead");
+    EXPECT_STREQ(zelk_instrument_name(song.get(), 2), "filtered saw");
+    EXPECT_EQ(zelk_instrument_name(song.get(), info.instrument_count + 1), nullptr);
+    EXPECT_EQ(zelk_subsong_start(song.get(), 1), 2);
+
+    // Two 40 ms blocks at 100 ticks a second: 8 ticks, row 1 (speed 5).
+    std::vector<int16_t> buffer(2 * 1764);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 2 * 1764), 2 * 1764);
+    zelk_playback playback;
+    ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.position, 0);
+    EXPECT_EQ(playback.row, 1);
+    EXPECT_EQ(playback.speed, 5);
+    zelk_voice voice;
+    ASSERT_EQ(zelk_get_voice(song.get(), 0, &voice), ZELK_OK);
+    EXPECT_EQ(voice.instrument, 1);
+    EXPECT_GT(voice.note, 0);
+    EXPECT_GT(voice.volume, 0);
+    EXPECT_EQ(voice.waveform, ZELK_WAVEFORM_TRIANGLE);
+    EXPECT_NE(std::memcmp(voice.samples, std::vector<signed char>(640, 0).data(), 640), 0);
+}
+
+TEST(ZelkApi, OpenRefusesWithAOneLineReason)
+{
+    std::vector<uint8_t> bytes = DemoSong().Build();
+    bytes[3] = 7;
+    char error[128];
+    EXPECT_EQ(zelk_open(bytes.data(), bytes.size(), error, sizeof error), nullptr);
+    EXPECT_STREQ(error, "not a playable song: version 7 (only 0 and 1 are known)");
+    char small[8];
+    EXPECT_EQ(zelk_open(bytes.data(), bytes.size(), small, sizeof small), nullptr);
+    EXPECT_STREQ(small, "not a p");
+    EXPECT_EQ(zelk_open(bytes.data(), bytes.size(), nullptr, 0), nullptr);
+    EXPECT_EQ(zelk_open(nullptr, 100, error, sizeof error), nullptr);
+    EXPECT_NE(std::strstr(error, "null"), nullptr);
+    EXPECT_EQ(zelk_open(nullptr, 0, error, sizeof error), nullptr);
+    EXPECT_NE(std::strstr(error, "not a playable song"), nullptr);
+    EXPECT_STREQ(zelk_version(), "1.0.0");
+    EXPECT_STREQ(zelk_error_text(ZELK_ERROR_RANGE), "an argument is out of range");
+}
+
+TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
+{
+    const std::vector<uint8_t> bytes = DemoSong().Build();
+    ZelkHandle song = OpenSong(bytes);
+    zelk_song* s = song.get();
+    int16_t samples[8];
+    float floats[8];
+    zelk_info info;
+    zelk_length length;
+    zelk_playback playback;
+    zelk_voice voice;
+    struct Case {
+        const char* call;
+        std::function<int()> run;
+        int expected;
+    };
+    const Case cases[] = {
+        {"rate 7999", [&] { return zelk_set_sample_rate(s, 7999); }, ZELK_ERROR_RANGE},
+        {"rate 192001", [&] { return zelk_set_sample_rate(s, 192001); }, ZELK_ERROR_RANGE},
+        {"channels 0", [&] { return zelk_set_channels(s, 0); }, ZELK_ERROR_RANGE},
+        {"channels 3", [&] { return zelk_set_channels(s, 3); }, ZELK_ERROR_RANGE},
+        {"separation -1", [&] { return zelk_set_separation(s, -1); }, ZELK_ERROR_RANGE},
+        {"separation 101", [&] { return zelk_set_separation(s, 101); }, ZELK_ERROR_RANGE},
+        {"interpolation 2", [&] { return zelk_set_interpolation(s, 2); }, ZELK_ERROR_RANGE},
+        {"mute 16", [&] { return zelk_set_mute_mask(s, 16); }, ZELK_ERROR_RANGE},
+        {"passes -1", [&] { return zelk_set_passes(s, -1); }, ZELK_ERROR_RANGE},
+        {"passes 65536", [&] { return zelk_set_passes(s, 65536); }, ZELK_ERROR_RANGE},
+        {"subsong -1", [&] { return zelk_select_subsong(s, -1); }, ZELK_ERROR_RANGE},
+        {"subsong 2", [&] { return zelk_select_subsong(s, 2); }, ZELK_ERROR_RANGE},
+        {"seek -1", [&] { return zelk_seek_position(s, -1); }, ZELK_ERROR_RANGE},
+        {"seek 3", [&] { return zelk_seek_position(s, 3); }, ZELK_ERROR_RANGE},
+        {"render -1", [&] { return zelk_render_s16(s, samples, -1); }, ZELK_ERROR_RANGE},
+        {"render f32 -1", [&] { return zelk_render_f32(s, floats, -1); }, ZELK_ERROR_RANGE},
+        {"render into null", [&] { return zelk_render_s16(s, nullptr, 8); }, ZELK_ERROR_NULL},
+        {"render f32 into null", [&] { return zelk_render_f32(s, nullptr, 8); }, ZELK_ERROR_NULL},
+        {"render 0 frames", [&] { return zelk_render_s16(s, nullptr, 0); }, 0},
+        {"info into null", [&] { return zelk_get_info(s, nullptr); }, ZELK_ERROR_NULL},
+        {"measure into null", [&] { return zelk_measure(s, 0, 1, nullptr); }, ZELK_ERROR_NULL},
+        {"measure subsong 2", [&] { return zelk_measure(s, 2, 1, &length); }, ZELK_ERROR_RANGE},
+        {"measure 0 passes", [&] { return zelk_measure(s, 0, 0, &length); }, ZELK_ERROR_RANGE},
+        {"playback into null", [&] { return zelk_get_playback(s, nullptr); }, ZELK_ERROR_NULL},
+        {"voice 4", [&] { return zelk_get_voice(s, 4, &voice); }, ZELK_ERROR_RANGE},
+        {"voice -1", [&] { return zelk_get_voice(s, -1, &voice); }, ZELK_ERROR_RANGE},
+        {"voice into null", [&] { return zelk_get_voice(s, 0, nullptr); }, ZELK_ERROR_NULL},
+        {"subsong start 2", [&] { return zelk_subsong_start(s, 2); }, ZELK_ERROR_RANGE},
+        {"subsong start -1", [&] { return zelk_subsong_start(s, -1); }, ZELK_ERROR_RANGE},
+        // A null handle, everywhere.
+        {"null rate", [&] { return zelk_set_sample_rate(nullptr, 44100); }, ZELK_ERROR_NULL},
+        {"null channels", [&] { return zelk_set_channels(nullptr, 1); }, ZELK_ERROR_NULL},
+        {"null separation", [&] { return zelk_set_separation(nullptr, 50); }, ZELK_ERROR_NULL},
+        {"null interpolation", [&] { return zelk_set_interpolation(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null mute", [&] { return zelk_set_mute_mask(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null passes", [&] { return zelk_set_passes(nullptr, 1); }, ZELK_ERROR_NULL},
+        {"null subsong", [&] { return zelk_select_subsong(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null seek", [&] { return zelk_seek_position(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null render", [&] { return zelk_render_s16(nullptr, samples, 8); }, ZELK_ERROR_NULL},
+        {"null render f32", [&] { return zelk_render_f32(nullptr, floats, 8); }, ZELK_ERROR_NULL},
+        {"null info", [&] { return zelk_get_info(nullptr, &info); }, ZELK_ERROR_NULL},
+        {"null measure", [&] { return zelk_measure(nullptr, 0, 1, &length); }, ZELK_ERROR_NULL},
+        {"null playback", [&] { return zelk_get_playback(nullptr, &playback); }, ZELK_ERROR_NULL},
+        {"null voice", [&] { return zelk_get_voice(nullptr, 0, &voice); }, ZELK_ERROR_NULL},
+        {"null subsong start", [&] { return zelk_subsong_start(nullptr, 0); }, ZELK_ERROR_NULL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.call;
+    EXPECT_EQ(zelk_song_name(nullptr), nullptr);
+    EXPECT_EQ(zelk_instrument_name(nullptr, 1), nullptr);
+    EXPECT_EQ(zelk_instrument_name(s, 0), nullptr);
+    zelk_close(nullptr);
+
+    // The handle renders as a fresh one does.
+    ZelkHandle fresh = OpenSong(bytes);
+    EXPECT_TRUE(RenderAll<int16_t>(s, 1) == RenderAll<int16_t>(fresh.get(), 1));
+}
+
+} // namespace
