@@ -93,6 +93,13 @@ function isSongKey(event) {
 // --- The fatal report --------------------------------------------------------
 
 const reportBox = document.getElementById('report');
+// WebAssembly's promise integration lets the program wait for the answer.
+const canSuspend = typeof WebAssembly.Suspending === 'function';
+
+function cString(buffer, pointer) {
+  const bytes = new Uint8Array(buffer, pointer);
+  return new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
+}
 
 // Shows the report's text and resolves to the answer clicked.
 function askReport(text) {
@@ -139,12 +146,15 @@ async function startShow() {
     },
     play_song: (player, subsong) => current.node.port.postMessage({ play: player, subsong }),
     stop_song: () => current.node.port.postMessage({ stop: true }),
-    show_report: new WebAssembly.Suspending(async (pointer) => {
-      const bytes = new Uint8Array(memory(), pointer);
-      const text = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0)));
-      current.lastAnswer = await askReport(text);
+    show_report: canSuspend ? new WebAssembly.Suspending(async (pointer) => {
+      current.lastAnswer = await askReport(cString(memory(), pointer));
       return current.lastAnswer;
-    }),
+    }) : (pointer) => {
+      // Without promise integration the program cannot wait: the box stays
+      // up after the program has ended, and Retry still reloads.
+      askReport(cString(memory(), pointer)).then((answer) => { if (answer === REPORT_RETRY) location.reload(); });
+      return REPORT_ABORT;
+    },
     break_into_debugger: () => {
       debugger; // eslint-disable-line no-debugger
     },
@@ -169,8 +179,9 @@ async function startShow() {
   current.node.connect(current.audio.destination);
 
   current.exports = await instanceReady;
-  const startProgram = WebAssembly.promising(current.exports.zt_start);
-  const animationFrame = WebAssembly.promising(current.exports.zt_animation_frame);
+  const promising = canSuspend ? WebAssembly.promising : (f) => f;
+  const startProgram = promising(current.exports.zt_start);
+  const animationFrame = promising(current.exports.zt_animation_frame);
   current.pageEvent = current.exports.zt_page_event;
   if (document.hidden) current.pageEvent(PAGE_EVENT.hidden, 0, 0, 0);
 
