@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|test]
+# Usage: scripts/install-deps.sh [build|package|test]
 set -euo pipefail
 
+mode=${1:-build}
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
-if [ "${1:-build}" = test ]; then
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+  # The Debian packages (scripts/package.sh): dependencies worked out from
+  # the binaries, control files, stripping.
+  packages+=(dpkg-dev file binutils)
+fi
+if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
   # The Python module's tests.
   packages+=(python3 python3-numpy python3-pytest)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's
   # sources for it, and Wine to run what it builds.
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+  # Checking the packages: lintian, the desktop entry, the AppStream
+  # metadata, the manual pages, the bash completions.
+  packages+=(lintian desktop-file-utils appstream groff-base bash-completion)
 fi
 
 missing=()
