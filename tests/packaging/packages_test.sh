@@ -127,8 +127,9 @@ for size in 16 22 24 32 48 64 128 256; do
   [ -f "$icon" ] || fail "no $size-pixel icon"
   read -r width height < <(od -An -j16 -N8 -tu1 "$icon" | awk '{print $3 * 256 + $4, $7 * 256 + $8}')
   [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "the ${size}x$size icon is ${width}x$height"
+  grep -q tRNS "$icon" || fail "the ${size}x$size icon has no transparent colour"
 done
-pass "icons: 8 sizes"
+pass "icons: 8 sizes with transparent corners"
 
 # Completions: zelk completes its commands, zelk render its formats.
 complete_line() { # COMPLETION_FILE FUNCTION WORDS... (the last one being typed)
