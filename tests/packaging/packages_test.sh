@@ -93,8 +93,9 @@ status=0
 wait "$disk_pid" || status=$?
 disk_pid=""
 [ "$status" -eq 0 ] || fail "the packaged zonatrak ended with status $status: $(cat "$work/disk.log")"
+[ ! -e debug.log ] || fail "the packaged zonatrak reported a failure: $(cat debug.log)"
 cd "$work"
-pass "zonatrak: window in Xvfb, Escape, status 0"
+pass "zonatrak: window in Xvfb, Escape, status 0, no failure report"
 
 # The C example against the unpacked development files, through pkg-config:
 # it uses the shared library and renders what zelk renders.
