@@ -40,7 +40,7 @@ stage() {
   DESTDIR=$root cmake --install "$source/$build" --component "$component" >/dev/null
   find "$root" -type f | while read -r file; do
     case $(file -b "$file") in
-      *ELF*executable* | *ELF*pie\ executable*) strip --remove-section=.comment --remove-section=.note "$file" ;;
+      *ELF*executable*) strip --remove-section=.comment --remove-section=.note "$file" ;;
       *ELF*shared\ object*) strip --remove-section=.comment --remove-section=.note --strip-unneeded "$file" ;;
       *ar\ archive*) strip --strip-debug --remove-section=.comment --remove-section=.note \
                        --enable-deterministic-archives "$file" ;;
@@ -74,8 +74,9 @@ finish zonatrak
 stage libzelk1 library
 install -m 0644 debian/libzelk1.shlibs "$work/libzelk1/DEBIAN/shlibs"
 install -m 0644 debian/libzelk1.triggers "$work/libzelk1/DEBIAN/triggers"
-# The exported functions against debian/libzelk1.symbols: one that
-# disappeared fails the build (new ones are listed, to be added there).
+# The exported functions against debian/libzelk1.symbols: a function gone
+# in a later version than the one that brought it fails the build; new
+# ones are listed, to be added there with their version.
 dpkg-gensymbols -plibzelk1 -P"$work/libzelk1" -v"$(dpkg-parsechangelog -S Version)" \
   -O"$work/libzelk1/DEBIAN/symbols"
 chmod 0644 "$work/libzelk1/DEBIAN/symbols"
