@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|web|test]
+# Usage: scripts/install-deps.sh [build|web|package|test]
 set -euo pipefail
 
+mode=${1:-build}
 packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The web edition: clang for WebAssembly with the C and C++ libraries of
 # wasm32-wasi, and Node.js to serve the site.
 web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
-if [ "${1:-build}" = web ]; then
+if [ "$mode" = web ]; then
   packages+=("${web_packages[@]}")
 fi
-if [ "${1:-build}" = test ]; then
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+  # The Debian packages (scripts/package.sh): dependencies worked out from
+  # the binaries, control files, stripping.
+  packages+=(dpkg-dev file binutils)
+fi
+if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
   # The Python module's tests.
   packages+=(python3 python3-numpy python3-pytest)
@@ -19,6 +25,9 @@ if [ "${1:-build}" = test ]; then
   packages+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
   # The web edition and its tests in headless Chromium, driven from Node.
   packages+=("${web_packages[@]}" chromium)
+  # Checking the packages: lintian, the desktop entry, the AppStream
+  # metadata, the manual pages, the bash completions.
+  packages+=(lintian desktop-file-utils appstream groff-base bash-completion)
 fi
 # npm comes with some Node.js packages and on its own with Debian's.
 if [[ " ${packages[*]} " == *" nodejs "* ]] && ! command -v npm >/dev/null; then

@@ -34,6 +34,16 @@ echo "== plain build"
 scripts/build.sh build
 run_ctest build plain
 
+echo "== Debian packages: built, checked by lintian, unpacked and tried"
+mkdir -p build-deb
+if scripts/package.sh >build-deb/package.log 2>&1 &&
+  bash tests/packaging/packages_test.sh build-deb/packages build-deb; then
+  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev built and checked")
+else
+  failed=$((failed + 1)); summary+=("packages: FAILED (build-deb/package.log)")
+  tail -n 30 build-deb/package.log
+fi
+
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 scripts/build.sh build-asan -DZT_SANITIZE=address,undefined -DZT_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan+ubsan

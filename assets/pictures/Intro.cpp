@@ -106,12 +106,11 @@ Rgb Title(const std::vector<PlacedLetter>& word, double x, double y, double stro
     return {};
 }
 
-Rgb Scene(const std::vector<PlacedLetter>& title, double x, double y)
+} // namespace
+
+Rgb IntroScenery(double x, double y)
 {
-    bool inTitle;
-    Rgb colour = Title(title, x, y, 3.1, inTitle);
-    if (inTitle)
-        return colour;
+    Rgb colour;
     if (y >= kHorizon)
         return Floor(x, y);
     double far = kHorizon - Ridge(x, 1.3, 1.0);
@@ -130,6 +129,15 @@ Rgb Scene(const std::vector<PlacedLetter>& title, double x, double y)
     double dx = x - kSunX, dy = y - kSunY;
     double halo = std::exp(-std::max(0.0, std::sqrt(dx * dx + dy * dy) - kSunRadius) / 16);
     return Mix(colour, PaletteColour(Coral), halo * 0.35);
+}
+
+namespace {
+
+Rgb Scene(const std::vector<PlacedLetter>& title, double x, double y)
+{
+    bool inTitle;
+    Rgb colour = Title(title, x, y, 3.1, inTitle);
+    return inTitle ? colour : IntroScenery(x, y);
 }
 
 Picture MakeIntro(const char* name, int phase)

@@ -73,3 +73,9 @@ Picture MakeSprites();
 Picture MakeMask(const Picture& sprites);
 Picture MakeSmallFont();
 Picture MakeLargeFont();
+
+// Not embedded: the application icon, size x size pixels, drawn from the
+// intro's scenery.  Colour IconClear (past the common palette) is
+// transparent.
+inline constexpr uint8_t IconClear = CommonColourCount;
+Picture MakeIcon(int size);

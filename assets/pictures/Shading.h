@@ -37,3 +37,7 @@ uint8_t DitherColour(Rgb target, int x, int y, ColourSet allowed = AllColours, i
 // Deterministic pseudo-random numbers from integer coordinates.
 uint32_t Hash(uint32_t a, uint32_t b = 0, uint32_t c = 0);
 double HashUnit(uint32_t a, uint32_t b = 0, uint32_t c = 0); // 0..1
+
+// The intro's scenery (sky, striped sun, mountains, grid floor) without its
+// title, in continuous colour at intro pixel (x, y); the icon shows it too.
+Rgb IntroScenery(double x, double y);

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the Debian packages: scripts/package.sh [OUTDIR]
+#   zonatrak     the music disk and its tools, with desktop entry, icons,
+#                AppStream metadata, manual pages and bash completions
+#   libzelk1     the shared library libzelk.so.1
+#   libzelk-dev  header, static library, pkg-config file, CMake package
+# from a build folder of their own, configured for /usr with Debian's build
+# flags, installed per component (packaging/CMakeLists.txt).  Dependencies
+# are worked out from the binaries (dpkg-shlibdeps); the version, the
+# descriptions, the copyright and the changelog come from packaging/debian/.
+# The packages land in OUTDIR (default build-deb/packages).
+#   ZT_DEB_BUILD  the build folder (default build-deb)
+set -euo pipefail
+out=${1:+$(realpath -m "$1")} # as given, from where the script was started
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh package
+umask 022
+source=$PWD
+build=${ZT_DEB_BUILD:-build-deb}
+out=${out:-$source/$build/packages}
+mkdir -p "$out"
+
+# Debian's hardening flags, as its own packages are built.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { dpkg-buildflags --get "$1"; }
+ZT_TARGETS=zt_shipped scripts/build.sh "$build" -DCMAKE_INSTALL_PREFIX=/usr -DZT_BENCH=OFF \
+  -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)"
+
+# dpkg's tools read debian/control and debian/changelog from where they run.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ln -s "$source/packaging/debian" "$work/debian"
+cd "$work"
+
+# stage PACKAGE COMPONENT: the component installed into a root of its own,
+# stripped as Debian strips, with its documentation.
+stage() {
+  local package=$1 component=$2 root=$work/$1
+  DESTDIR=$root cmake --install "$source/$build" --component "$component" >/dev/null
+  find "$root" -type f | while read -r file; do
+    case $(file -b "$file") in
+      *ELF*executable*) strip --remove-section=.comment --remove-section=.note "$file" ;;
+      *ELF*shared\ object*) strip --remove-section=.comment --remove-section=.note --strip-unneeded "$file" ;;
+      *ar\ archive*) strip --strip-debug --remove-section=.comment --remove-section=.note \
+                       --enable-deterministic-archives "$file" ;;
+    esac
+  done
+  if [ -d "$root/usr/share/man" ]; then find "$root/usr/share/man" -type f -exec gzip -9n {} +; fi
+  local doc=$root/usr/share/doc/$package
+  mkdir -p "$doc"
+  cp debian/copyright "$doc/copyright"
+  gzip -9n <debian/changelog >"$doc/changelog.gz"
+  chmod 0644 "$doc/copyright" "$doc/changelog.gz"
+  mkdir -p "$root/DEBIAN"
+}
+
+# finish PACKAGE: the control file (dependencies from the substitution
+# variables), the checksums and the package itself.
+finish() {
+  local package=$1 root=$work/$1
+  touch "$work/$package.substvars"
+  dpkg-gencontrol -p"$package" -P"$root" -T"$work/$package.substvars" -f"$work/files"
+  (cd "$root" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z | xargs -0 md5sum) \
+    >"$root/DEBIAN/md5sums"
+  chmod 0644 "$root/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -Zxz --build "$root" "$out" >/dev/null
+}
+
+stage zonatrak disk
+dpkg-shlibdeps -T"$work/zonatrak.substvars" "$work"/zonatrak/usr/bin/*
+finish zonatrak
+
+stage libzelk1 library
+install -m 0644 debian/libzelk1.shlibs "$work/libzelk1/DEBIAN/shlibs"
+install -m 0644 debian/libzelk1.triggers "$work/libzelk1/DEBIAN/triggers"
+# The exported functions against debian/libzelk1.symbols: a function gone
+# in a later version than the one that brought it fails the build; new
+# ones are listed, to be added there with their version.
+dpkg-gensymbols -plibzelk1 -P"$work/libzelk1" -v"$(dpkg-parsechangelog -S Version)" \
+  -O"$work/libzelk1/DEBIAN/symbols"
+chmod 0644 "$work/libzelk1/DEBIAN/symbols"
+dpkg-shlibdeps -T"$work/libzelk1.substvars" "$work"/libzelk1/usr/lib/*/libzelk.so.*.*
+finish libzelk1
+
+stage libzelk-dev development
+finish libzelk-dev
+
+ls "$out"/*.deb

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The music disk installed with cmake --install into a fresh prefix: every
+# file in its place, and the installed zonatrak-shot, run in an empty folder
+# far from the source tree, draws the same frames as the build tree's.
+#   installed_disk_test.sh BUILD BUILD_ZONATRAK_SHOT
+set -euo pipefail
+build=$1 built_shot=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected=(
+  bin/zonatrak bin/zelk bin/ilbm bin/zonatrak-shot
+  share/applications/org.zonatrak.Zonatrak.desktop
+  share/metainfo/org.zonatrak.Zonatrak.metainfo.xml
+  share/man/man6/zonatrak.6 share/man/man1/zelk.1 share/man/man1/ilbm.1 share/man/man1/zonatrak-shot.1
+  share/bash-completion/completions/zelk share/bash-completion/completions/ilbm
+  share/bash-completion/completions/zonatrak-shot
+  include/zelk/zelk.h
+)
+for size in 16 22 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/zonatrak.png"); done
+for file in "${expected[@]}"; do [ -f "$prefix/$file" ] || fail "cmake --install did not install $file"; done
+for program in zonatrak zelk ilbm zonatrak-shot; do [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"; done
+[ -n "$(find "$prefix" -name zelk.pc)" ] || fail "no zelk.pc installed"
+[ -n "$(find "$prefix" -name 'libzelk.so.1')" ] || fail "no libzelk.so.1 installed"
+
+# The intro, the main screen and a song chosen by key, drawn by both.
+frames=0,300,600,1000
+keys=700:F3
+mkdir "$work/empty"
+(cd "$work/empty" && "$prefix/bin/zonatrak-shot" --frames $frames --keys $keys -o "$work/installed" 2>"$work/installed.err") ||
+  fail "the installed zonatrak-shot failed: $(cat "$work/installed.err")"
+[ ! -s "$work/installed.err" ] || fail "the installed zonatrak-shot warned: $(cat "$work/installed.err")"
+[ -z "$(ls -A "$work/empty")" ] || fail "the installed zonatrak-shot left files in its working folder"
+"$built_shot" --frames $frames --keys $keys -o "$work/built"
+for frame in ${frames//,/ }; do
+  cmp -s "$work/installed/frame-$frame.png" "$work/built/frame-$frame.png" ||
+    fail "frame $frame of the installed zonatrak-shot differs from the build tree's"
+done
+echo "installed under a prefix: every file in place; frames $frames identical to the build tree's"

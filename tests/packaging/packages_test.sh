@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The Debian packages as a user gets them: lintian finds no errors (its
+# warnings are shown), and unpacked into a throwaway root they work from
+# there: each tool's --help and a short render, the music disk's window in
+# Xvfb, the C example built against the development files through
+# pkg-config, and the desktop entry, AppStream metadata, manual pages, icons
+# and completions check out.
+#   packages_test.sh DEBDIR BUILD   (BUILD: the folder the packages came from)
+set -euo pipefail
+debs=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
+source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$source/tests/support/xvfb.sh"
+work=$(mktemp -d)
+xvfb_pid=""
+disk_pid=""
+cleanup() {
+  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+pass() { echo "ok: $*"; }
+
+packages=(zonatrak libzelk1 libzelk-dev)
+for package in "${packages[@]}"; do
+  ls "$debs/${package}"_*.deb >/dev/null 2>&1 || fail "no package $package in $debs"
+done
+
+# lintian: errors fail, warnings and notes are shown.
+lintian_status=0
+lintian --fail-on error "$debs"/*.deb >"$work/lintian.txt" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.txt" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors (status $lintian_status)"
+pass "lintian: $(grep -c '^E:' "$work/lintian.txt" || true) errors, $(grep -c '^W:' "$work/lintian.txt" || true) warnings"
+
+# Dependencies were worked out from the binaries.
+depends=$(dpkg-deb -f "$debs"/zonatrak_*.deb Depends)
+for library in libc6 libstdc++6 libsdl2 libsndfile1 libpng16; do
+  grep -q "$library" <<<"$depends" || fail "zonatrak does not depend on $library: $depends"
+done
+dpkg-deb -f "$debs"/libzelk-dev_*.deb Depends | grep -q 'libzelk1 (= ' || fail "libzelk-dev does not depend on libzelk1"
+for package in "${packages[@]}"; do
+  dpkg-deb -c "$debs/${package}"_*.deb >"$work/contents.txt"
+  for file in copyright changelog.gz; do
+    grep -q "usr/share/doc/$package/$file" "$work/contents.txt" || fail "$package has no $file"
+  done
+done
+pass "dependencies: $depends"
+
+root=$work/root
+for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$root"; done
+bin=$root/usr/bin
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+export LD_LIBRARY_PATH=$root/usr/lib/$multiarch
+
+# Every tool: --help, then a short piece of work.
+for tool in zelk ilbm zonatrak-shot; do
+  "$bin/$tool" --help >"$work/help.txt" || fail "$tool --help failed"
+  grep -q usage "$work/help.txt" || fail "$tool --help shows no usage"
+done
+cd "$work"
+"$bin/zelk" compile "$source/assets/songs/example.zsrc" -o example.zlk
+"$bin/zelk" render example.zlk -o example.wav --seconds 2
+[ "$(stat -c %s example.wav)" -gt 100000 ] || fail "zelk render wrote too little"
+"$bin/ilbm" topng "$build/assets/pictures/ORVAK.IFF" logo.png
+"$bin/zonatrak-shot" --frames 1000 -o shots
+for picture in logo.png shots/frame-1000.png; do
+  [ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$picture is not a PNG"
+done
+pass "zelk, ilbm, zonatrak-shot: --help, a render, a picture, a frame"
+
+# The music disk opens its window in Xvfb and ends on Escape with status 0.
+start_xvfb 640x480
+mkdir disk && cd disk
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$bin/zonatrak" >"$work/disk.log" 2>&1 &
+disk_pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$disk_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$window" ] || fail "the packaged zonatrak showed no window: $(cat "$work/disk.log")"
+for _ in $(seq 10); do # again should a key get lost
+  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape 2>/dev/null || true
+  for _ in $(seq 20); do kill -0 "$disk_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$disk_pid" 2>/dev/null || break
+done
+status=0
+wait "$disk_pid" || status=$?
+disk_pid=""
+[ "$status" -eq 0 ] || fail "the packaged zonatrak ended with status $status: $(cat "$work/disk.log")"
+[ ! -e debug.log ] || fail "the packaged zonatrak reported a failure: $(cat debug.log)"
+cd "$work"
+pass "zonatrak: window in Xvfb, Escape, status 0, no failure report"
+
+# The C example against the unpacked development files, through pkg-config:
+# it uses the shared library and renders what zelk renders.
+export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
+[ "$(pkg-config --variable=libdir zelk)" -ef "$root/usr/lib/$multiarch" ] || fail "zelk.pc does not point into the root"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$source/examples/render_raw.c" $(pkg-config --cflags --libs zelk) -o render_raw
+readelf -d render_raw | grep -q 'NEEDED.*libzelk.so.1' || fail "render_raw does not use libzelk.so.1"
+./render_raw example.zlk >example.raw
+"$bin/zelk" render example.zlk -o whole.wav
+tail -c +45 whole.wav | cmp -s - example.raw || fail "render_raw differs from zelk render"
+pass "libzelk-dev: render_raw built through pkg-config, same samples as zelk render"
+
+# Desktop entry, AppStream metadata, manual pages.
+desktop-file-validate "$root"/usr/share/applications/*.desktop >desktop.txt 2>&1 || true
+[ ! -s desktop.txt ] || fail "desktop-file-validate: $(cat desktop.txt)"
+appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >appstream.txt 2>&1 ||
+  fail "appstreamcli validate: $(cat appstream.txt)"
+grep -qE '^(W|E):' appstream.txt && fail "appstreamcli validate warns: $(cat appstream.txt)"
+for page in man6/zonatrak.6 man1/zelk.1 man1/ilbm.1 man1/zonatrak-shot.1; do
+  zcat "$root/usr/share/man/$page.gz" >page
+  groff -ww -man -z page 2>groff.txt || fail "groff fails on $page: $(cat groff.txt)"
+  [ ! -s groff.txt ] || fail "groff warns on $page: $(cat groff.txt)"
+done
+pass "desktop entry, AppStream metadata, four manual pages: clean"
+
+# Icons: a PNG of each size where the theme looks for it.
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/zonatrak.png
+  [ -f "$icon" ] || fail "no $size-pixel icon"
+  read -r width height < <(od -An -j16 -N8 -tu1 "$icon" | awk '{print $3 * 256 + $4, $7 * 256 + $8}')
+  [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "the ${size}x$size icon is ${width}x$height"
+  grep -q tRNS "$icon" || fail "the ${size}x$size icon has no transparent colour"
+done
+pass "icons: 8 sizes with transparent corners"
+
+# Completions: zelk completes its commands, zelk render its formats.
+complete_line() { # COMPLETION_FILE FUNCTION WORDS... (the last one being typed)
+  local file=$1 function=$2
+  shift 2
+  bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; function=$2; shift 2
+           COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+           "$function"; echo "${COMPREPLY[*]}"' _ "$file" "$function" "$@"
+}
+completions=$root/usr/share/bash-completion/completions
+[[ " $(complete_line "$completions/zelk" _zelk zelk '') " == *" render "* ]] || fail "zelk does not complete render"
+[[ " $(complete_line "$completions/zelk" _zelk zelk render x.zlk --format '') " == *" flac "* ]] ||
+  fail "zelk render --format does not complete flac"
+[[ " $(complete_line "$completions/ilbm" _ilbm ilbm '') " == *" topng "* ]] || fail "ilbm does not complete topng"
+[[ " $(complete_line "$completions/zonatrak-shot" _zonatrak_shot zonatrak-shot --f) " == *" --frames "* ]] ||
+  fail "zonatrak-shot does not complete --frames"
+pass "bash completions of zelk, ilbm and zonatrak-shot"
+echo "Debian packages: all checks passed"
