@@ -3,9 +3,11 @@
 # Usage: scripts/install-deps.sh [build|test]
 set -euo pipefail
 
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev)
 if [ "${1:-build}" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  # zelk play's terminal view, driven in a terminal multiplexer.
+  packages+=(tmux)
   # The Python module's tests.
   packages+=(python3 python3-numpy python3-pytest)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's
