@@ -102,12 +102,12 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayOptions& options)
 std::optional<int> FirstLoad(const std::string& path, std::vector<uint8_t>& bytes)
 {
     std::string error;
-    if (!ReadSongBytes(path, bytes, error)) {
+    std::vector<uint8_t> text;
+    if (!ReadSongBytes(path, IsSongSourcePath(path) ? text : bytes, error)) {
         std::fprintf(stderr, "zelk: %s\n", error.c_str());
         return 2;
     }
     if (!IsSongSourcePath(path)) return std::nullopt;
-    const std::vector<uint8_t> text = bytes;
     std::vector<std::string> warnings;
     const bool compiled = CompileSongSource(
         path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes, error, warnings);
