@@ -68,8 +68,15 @@ public:
         const ToolResult started =
             RunTool(tmux + "new-session -d -x 80 -y 24 -c '" + folder.string() + "' '" + command + "'");
         EXPECT_EQ(started.status, 0) << "is tmux installed? " << started.output;
+        socket = RunTool(tmux + "display-message -p '#{socket_path}'").output;
+        while (!socket.empty() && socket.back() == '\n') socket.pop_back();
     }
-    ~TmuxPane() { RunTool(tmux + "kill-server"); }
+    ~TmuxPane()
+    {
+        RunTool(tmux + "kill-server");
+        std::error_code ignored;
+        if (!socket.empty()) std::filesystem::remove(socket, ignored); // the server may leave it behind
+    }
 
     std::string Screen() const { return RunTool(tmux + "capture-pane -p").output; }
     void Keys(const std::string& keys) const { RunTool(tmux + "send-keys " + keys); }
@@ -91,6 +98,7 @@ public:
 
 private:
     std::string tmux;
+    std::string socket;
 };
 
 // zelk play in the pane with the device's stream going to stream.raw; then
