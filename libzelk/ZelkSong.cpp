@@ -155,6 +155,89 @@ int ZelkSong::SeekPosition(int32_t position)
     return ZELK_OK;
 }
 
+int ZelkSong::Jump(int32_t position, int32_t row)
+{
+    const SongData& song = player.song;
+    if (position < 0 || position >= song.positionCount || row < 0 || row >= song.trackLength) return ZELK_ERROR_RANGE;
+    // As a break ends a row: the next tick loads the position's tracks into
+    // the voices and starts the row; the voices and the speed are untouched.
+    player.position = position;
+    player.step = row;
+    player.nextPosition = 0;
+    player.nextStep = 0;
+    player.jumpPending = false;
+    player.positionPending = true;
+    player.tickCountdown = 0;
+    mixer.StartPasses(player, MaxPassTicks(song));
+    nextFrame = BlockLength();
+    return ZELK_OK;
+}
+
+int ZelkSong::Replace(const uint8_t* data, size_t size, std::string& error)
+{
+    if (size > static_cast<size_t>(INT32_MAX)) {
+        error = "not a playable song: larger than 2 GiB";
+        return ZELK_ERROR_REFUSED;
+    }
+    std::vector<uint8_t> fresh(data, data + size);
+    SongPlayer parsed;
+    parsed.SetWaveformBank(SharedBank());
+    if (!parsed.LoadSong(fresh.data(), static_cast<int32_t>(fresh.size()))) {
+        error = "not a playable song: " + parsed.LoadFailure();
+        return ZELK_ERROR_REFUSED;
+    }
+    // From here on nothing allocates: the new version takes the old one's
+    // place under the running sequencer, voices and mixer.
+    int32_t instruments[4];
+    for (int32_t v = 0; v < 4; ++v) {
+        const Instrument* playing = player.voices[v].instrument;
+        instruments[v] = playing ? static_cast<int32_t>(playing - player.song.instruments.data()) : 0;
+    }
+    const Position held = player.song.positions[static_cast<size_t>(player.position)];
+    bytes.swap(fresh);
+    player.song = std::move(parsed.song);
+    KeepPlaybackInSong();
+    for (int32_t v = 0; v < 4; ++v) KeepVoiceInSong(player.voices[v], instruments[v], held, v);
+    return ZELK_OK;
+}
+
+void ZelkSong::KeepPlaybackInSong()
+{
+    const SongData& song = player.song;
+    if (subsong > song.subsongCount) subsong = 0;
+    if (player.position >= song.positionCount || player.step >= song.trackLength) {
+        if (player.position >= song.positionCount) player.position = song.restartPosition;
+        // The next tick starts row 0 there, with the position's tracks.
+        player.step = 0;
+        player.tickCountdown = 0;
+        player.positionPending = true;
+    }
+    if (player.nextStep >= song.trackLength) player.nextStep = 0; // a pending break; a pending jump restarts by itself
+}
+
+// The voice keeps sounding with its instrument of the new version.  Its
+// copies of the position's entry follow the new order list where they were
+// that entry's, and stay inside the new track list.
+void ZelkSong::KeepVoiceInSong(VoiceState& voice, int32_t instrument, const Position& heldEntry, int32_t v)
+{
+    SongData& song = player.song;
+    if (instrument > song.instrumentCount) {
+        const int32_t level = voice.voiceVolume; // set by the song's commands, not the instrument
+        voice.Reset();
+        voice.voiceVolume = level;
+    } else {
+        voice.instrument = instrument > 0 ? &song.instruments[static_cast<size_t>(instrument)] : nullptr;
+    }
+    if (voice.track == heldEntry.track[v] && voice.transpose == heldEntry.transpose[v]) {
+        const int32_t following = song.positionCount - player.position == 1 ? 0 : player.position + 1;
+        voice.track = song.positions[static_cast<size_t>(player.position)].track[v];
+        voice.transpose = song.positions[static_cast<size_t>(player.position)].transpose[v];
+        voice.nextTrack = song.positions[static_cast<size_t>(following)].track[v];
+    }
+    if (voice.track > song.highestTrack) voice.track = 0;
+    if (voice.nextTrack > song.highestTrack) voice.nextTrack = 0;
+}
+
 bool ZelkSong::Ended() const
 {
     return passLimit > 0 && mixer.PassesDone() >= passLimit;

@@ -26,6 +26,11 @@ public:
     int SetPasses(int32_t passes);
     int SelectSubsong(int32_t subsong);
     int SeekPosition(int32_t position);
+    int Jump(int32_t position, int32_t row);
+    // Another version of the song in place of this one, playing on where this
+    // one stands; on refusal ZELK_ERROR_REFUSED with the reason in error and
+    // nothing changed.  May throw bad_alloc, before anything has changed.
+    int Replace(const uint8_t* data, size_t size, std::string& error);
 
     // Frames rendered into out (frames x channels samples), or
     // ZELK_ERROR_MEMORY once a rate change found no memory for its block.
@@ -43,6 +48,10 @@ private:
     template <typename Sample>
     int32_t RenderFrames(Sample* out, int32_t frames);
     void Restart(int32_t subsong, int32_t position);
+    // After Replace: where the playback or a voice points beyond the new
+    // version, the nearest place that exists.
+    void KeepPlaybackInSong();
+    void KeepVoiceInSong(VoiceState& voice, int32_t instrument, const Position& heldEntry, int32_t v);
     bool Ended() const;
     // Frames of one 40 ms block at the current rate.
     int32_t BlockLength() const { return mixer.MixBufferLength(); }

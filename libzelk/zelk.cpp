@@ -105,6 +105,28 @@ int zelk_seek_position(zelk_song* song, int position)
     return song ? song->song.SeekPosition(position) : ZELK_ERROR_NULL;
 }
 
+int zelk_jump(zelk_song* song, int position, int row)
+{
+    return song ? song->song.Jump(position, row) : ZELK_ERROR_NULL;
+}
+
+int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, size_t error_size)
+{
+    if (!song || (!data && size > 0)) {
+        WriteError(error, error_size, song ? "no song: the data pointer is null" : "no handle: the song is null");
+        return ZELK_ERROR_NULL;
+    }
+    std::string reason;
+    try {
+        const int result = song->song.Replace(static_cast<const uint8_t*>(data), size, reason);
+        if (result != ZELK_OK) WriteError(error, error_size, reason);
+        return result;
+    } catch (const std::bad_alloc&) {
+        WriteError(error, error_size, "out of memory");
+        return ZELK_ERROR_MEMORY;
+    }
+}
+
 int zelk_render_s16(zelk_song* song, int16_t* out, int frames)
 {
     if (!song || (!out && frames != 0)) return ZELK_ERROR_NULL;
@@ -167,5 +189,28 @@ int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out)
     if (!song || !out) return ZELK_ERROR_NULL;
     if (voice < 0 || voice >= ZELK_VOICES) return ZELK_ERROR_RANGE;
     *out = song->song.Voice(voice);
+    return ZELK_OK;
+}
+
+int zelk_get_position(const zelk_song* song, int position, zelk_position* out)
+{
+    if (!song || !out) return ZELK_ERROR_NULL;
+    const SongData& data = song->song.Song();
+    if (position < 0 || position >= data.positionCount) return ZELK_ERROR_RANGE;
+    const Position& entry = data.positions[static_cast<size_t>(position)];
+    for (int v = 0; v < ZELK_VOICES; ++v) {
+        out->track[v] = entry.track[v];
+        out->transpose[v] = entry.transpose[v];
+    }
+    return ZELK_OK;
+}
+
+int zelk_get_row(const zelk_song* song, int track, int row, zelk_row* out)
+{
+    if (!song || !out) return ZELK_ERROR_NULL;
+    const SongData& data = song->song.Song();
+    if (track < 0 || track > data.highestTrack || row < 0 || row >= data.trackLength) return ZELK_ERROR_RANGE;
+    const TrackStep& step = data.tracks[static_cast<size_t>(track)][static_cast<size_t>(row)];
+    *out = zelk_row{step.note, step.instrument, step.command, step.parameter};
     return ZELK_OK;
 }

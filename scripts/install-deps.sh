@@ -4,7 +4,7 @@
 set -euo pipefail
 
 mode=${1:-build}
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The web edition: clang for WebAssembly with the C and C++ libraries of
 # wasm32-wasi, and Node.js to serve the site.
 web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
@@ -18,6 +18,8 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  # zelk play's terminal view, driven in a terminal multiplexer.
+  packages+=(tmux)
   # The Python module's tests.
   packages+=(python3 python3-numpy python3-pytest)
   # The Windows build: the cross compiler with POSIX threads, GoogleTest's

@@ -1,6 +1,7 @@
 // The C interface with any bytes: the first four choose the output and what
 // is called, the rest is the song.  Any song opens or is refused; an opened
-// one renders and answers every read-out within its ranges.
+// one renders and answers every read-out within its ranges, also after a
+// jump and after giving way to the smallest song and coming back.
 #include "zelk/zelk.h"
 
 #include <cstdint>
@@ -11,6 +12,10 @@ namespace {
 
 constexpr size_t kSettingsBytes = 4;
 constexpr int kRates[] = {8000, 11025, 22050, 44100, 48000, 96000, 192000, 12345};
+// One position of the unstored empty track 0, rows of one step, no
+// instruments, an empty name: whatever played before lies beyond it.
+constexpr uint8_t kSmallestSong[] = {'Z', 'L', 'K', 1, 0, 22, 0x80, 1, 0, 0, 1, 0, 0, 0,
+                                     0,   0,   0,   0, 0, 0,  0,    0, 0};
 
 void Check(bool condition)
 {
@@ -49,12 +54,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<int16_t> s16(4000 * 2);
     std::vector<float> f32(4000 * 2);
     for (int call = 0; call < 20; ++call) {
+        if (call == 4 && (d & 0x20)) zelk_jump(song, a % (info.position_count + 1), b % (info.track_length + 1));
+        if (call == 8 && (d & 0x40)) Check(zelk_replace(song, kSmallestSong, sizeof kSmallestSong, error, sizeof error) == ZELK_OK);
+        if (call == 12 && (d & 0x40)) Check(zelk_replace(song, bytes.data(), bytes.size(), error, sizeof error) == ZELK_OK);
+        Check(zelk_get_info(song, &info) == ZELK_OK);
         const int frames = 1 + (call * 397 + a) % 4000;
         const int got = call & 1 ? zelk_render_f32(song, f32.data(), frames) : zelk_render_s16(song, s16.data(), frames);
         Check(got >= 0 && got <= frames);
         zelk_playback playback;
         Check(zelk_get_playback(song, &playback) == ZELK_OK);
         Check(playback.position >= 0 && playback.position < info.position_count);
+        Check(playback.row >= 0 && playback.row < info.track_length);
+        Check(playback.subsong >= 0 && playback.subsong < info.subsong_count);
+        zelk_position entry;
+        Check(zelk_get_position(song, playback.position, &entry) == ZELK_OK);
+        zelk_row row;
+        for (int v = 0; v < ZELK_VOICES; ++v) Check(zelk_get_row(song, entry.track[v], playback.row, &row) == ZELK_OK);
         for (int v = 0; v < ZELK_VOICES; ++v) {
             zelk_voice voice;
             Check(zelk_get_voice(song, v, &voice) == ZELK_OK);

@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 #define ZELK_VERSION_MAJOR 1
-#define ZELK_VERSION_MINOR 0
+#define ZELK_VERSION_MINOR 1
 #define ZELK_VERSION_PATCH 0
 
 #define ZELK_MIN_SAMPLE_RATE 8000
@@ -99,7 +99,21 @@ typedef struct zelk_voice {
     signed char samples[ZELK_WAVEFORM_LENGTH]; /* the waveform the voice loops */
 } zelk_voice;
 
-/* "1.0.0" */
+/* One entry of the order list: what each voice plays there. */
+typedef struct zelk_position {
+    int track[ZELK_VOICES];     /* 0 .. track_count - 1 */
+    int transpose[ZELK_VOICES]; /* semitones added to the track's notes, -128 .. 127 */
+} zelk_position;
+
+/* One row of a track as the song stores it, before any transpose. */
+typedef struct zelk_row {
+    int note;       /* 1 .. 63 (60 is the highest played); 0 none */
+    int instrument; /* 1 .. instrument_count; 0 none */
+    int command;    /* 0 .. 15 */
+    int parameter;  /* 0 .. 255 */
+} zelk_row;
+
+/* "1.1.0" */
 ZELK_API const char* zelk_version(void);
 /* A short text for a zelk_result. */
 ZELK_API const char* zelk_error_text(int result);
@@ -128,6 +142,22 @@ ZELK_API int zelk_set_passes(zelk_song* song, int passes);      /* 0 .. 65535 */
 ZELK_API int zelk_select_subsong(zelk_song* song, int subsong);
 /* Starts the current subsong afresh at a position of the order list. */
 ZELK_API int zelk_seek_position(zelk_song* song, int position);
+/* Moves the playback to a row of a position as a jump in the song would:
+ * the voices sound on and the speed stays.  What is left of the 40 ms block
+ * being handed out is dropped, and the passes are counted from there.
+ * (Since 1.1.) */
+ZELK_API int zelk_jump(zelk_song* song, int position, int row);
+/* Puts another version of the song (size bytes at data, copied) in place of
+ * the one playing, for a song being written: the output settings, the pass
+ * count and where the playback stands (subsong, position, row, speed, the
+ * voices as they sound) carry over, and what is left of the 40 ms block
+ * being handed out plays first, so the music goes on without a gap.  Where
+ * the new version lacks the position the playback goes on at its restart
+ * position, row 0; where it lacks the row, at row 0; where it lacks the
+ * subsong, as subsong 0; a voice whose instrument it lacks falls silent
+ * until its next instrument.  On refusal the old version plays on unchanged,
+ * and error gets the reason as from zelk_open.  (Since 1.1.) */
+ZELK_API int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, size_t error_size);
 
 /* Renders up to frames frames into out (frames x channels samples) and
  * returns how many it gave: fewer than asked only at the end of the last
@@ -148,6 +178,10 @@ ZELK_API int zelk_subsong_start(const zelk_song* song, int subsong);
 ZELK_API int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length);
 ZELK_API int zelk_get_playback(const zelk_song* song, zelk_playback* playback);
 ZELK_API int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out); /* voice 0 .. 3 */
+/* Entry 0 .. position_count - 1 of the order list.  (Since 1.1.) */
+ZELK_API int zelk_get_position(const zelk_song* song, int position, zelk_position* out);
+/* Row 0 .. track_length - 1 of track 0 .. track_count - 1.  (Since 1.1.) */
+ZELK_API int zelk_get_row(const zelk_song* song, int track, int row, zelk_row* out);
 
 #ifdef __cplusplus
 }

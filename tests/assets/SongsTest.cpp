@@ -37,6 +37,7 @@ constexpr double kMaxLoudnessSpreadDb = 6.0;
 struct SongRender {
     bool loaded = false;
     std::string failure; // why it did not load
+    int32_t multiplier = 0;
     double passSeconds = 0; // first pass of a menu song, 0 if it never loops
     double seconds = 0;     // rendered
     double longestSilence = 0;
@@ -73,6 +74,7 @@ SongRender RenderSong(int k, const WaveformBank& bank)
         return out;
     }
     out.loaded = true;
+    out.multiplier = player->song.tickRateMultiplier;
 
     const int64_t multiplier = player->song.tickRateMultiplier;
     const int64_t ticksPerSecond = 50 * multiplier;
@@ -136,6 +138,18 @@ TEST_F(Songs, AllNineLoad)
 {
     for (int k = 0; k < kSongCount; ++k)
         EXPECT_TRUE(All()[k].loaded) << SongLabel(k) << ": " << All()[k].failure;
+}
+
+// The mixer renders (44,100 / 50) / multiplier samples a tick and leaves the
+// rest of each buffer at 0: a multiplier that does not divide 882 ends every
+// 40 ms buffer in a gap, heard as a 25 Hz click.
+TEST_F(Songs, TicksFillWholeBuffers)
+{
+    for (int k = 0; k < kSongCount; ++k) {
+        const SongRender& song = All()[k];
+        if (!song.loaded) continue;
+        EXPECT_EQ((kSampleRate / 50) % song.multiplier, 0) << SongLabel(k) << ": multiplier " << song.multiplier;
+    }
 }
 
 TEST_F(Songs, MenuSongsPlayAtLeastNinetySecondsBeforeTheyLoop)

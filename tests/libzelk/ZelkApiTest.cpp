@@ -1,6 +1,7 @@
 // The C interface: the default output against the audio output's mixing for
 // the nine songs, the other outputs against it (stereo, float, rates, mutes),
-// the end of song, seeking, the read-outs, and every error path.
+// the end of song, seeking and jumping, replacing the song as it plays, the
+// read-outs, and every error path.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
 #include "replayer/SongLength.h"
@@ -254,6 +255,129 @@ TEST(ZelkApi, SeekStartsAtThePositionAsASubsongWould)
     EXPECT_EQ(playback.passes, 1);
 }
 
+TEST(ZelkApi, JumpKeepsTheVoicesAndTheSpeed)
+{
+    // Speed 5 is set on the first row of position 0 only; position 2 never sets it.
+    SongBuilder builder = DemoSong();
+    builder.Step(2, 0).command = 0;
+    builder.Step(0, 0).command = 0xF;
+    builder.Step(0, 0).parameter = 5;
+    ZelkHandle song = OpenSong(builder.Build());
+    std::vector<int16_t> buffer(1764);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+    ASSERT_EQ(zelk_jump(song.get(), 2, 4), ZELK_OK);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+    zelk_playback playback;
+    ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.position, 2);
+    EXPECT_EQ(playback.row, 4); // two ticks of a five-tick row
+    EXPECT_EQ(playback.speed, 5);
+    EXPECT_EQ(playback.passes, 0);
+    // Voice 1's row 4 starts nothing: its instrument from row 0 sounds on.
+    zelk_voice voice;
+    ASSERT_EQ(zelk_get_voice(song.get(), 1, &voice), ZELK_OK);
+    EXPECT_EQ(voice.instrument, 2);
+    EXPECT_GT(voice.volume, 0);
+
+    // A seek starts afresh instead, at the default speed.
+    ASSERT_EQ(zelk_seek_position(song.get(), 2), ZELK_OK);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+    ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
+    EXPECT_EQ(playback.speed, 6);
+}
+
+// Frames rendered from a fresh handle, then the rest after calling between.
+std::vector<int16_t> RenderAround(const std::vector<uint8_t>& bytes, int64_t first, int64_t total,
+                                  const std::function<void(zelk_song*)>& between)
+{
+    ZelkHandle song = OpenSong(bytes);
+    EXPECT_TRUE(song);
+    if (!song) return {};
+    zelk_set_passes(song.get(), 0);
+    std::vector<int16_t> out = RenderAll<int16_t>(song.get(), 1, first);
+    between(song.get());
+    const std::vector<int16_t> rest = RenderAll<int16_t>(song.get(), 1, total - first);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+TEST(ZelkApi, ReplaceWithTheSameSongChangesNothingAndARefusalKeepsTheOld)
+{
+    for (const std::vector<uint8_t>& bytes : {DemoSong().Build(), DiskSong(5)}) {
+        const int64_t total = 10 * 44100;
+        const std::vector<int16_t> straight = RenderAround(bytes, 0, total, NoSetup);
+        // Mid-block, so the rest of the old block plays before the new version.
+        const std::vector<int16_t> replaced = RenderAround(bytes, 3 * 44100 + 1000, total, [&](zelk_song* s) {
+            std::vector<uint8_t> broken = bytes;
+            broken[0] = 'X';
+            char error[128] = "";
+            EXPECT_EQ(zelk_replace(s, broken.data(), broken.size(), error, sizeof error), ZELK_ERROR_REFUSED);
+            EXPECT_STREQ(error, "not a playable song: no \"ZLK\" magic at the start");
+            EXPECT_EQ(zelk_replace(s, bytes.data(), bytes.size(), nullptr, 0), ZELK_OK);
+        });
+        ASSERT_EQ(replaced.size(), straight.size());
+        EXPECT_TRUE(replaced == straight);
+    }
+}
+
+TEST(ZelkApi, ReplacePlaysTheNewVersionOnFromWhereTheOldStood)
+{
+    // The versions differ only in track 4, which position 2 plays first.
+    const SongBuilder old = DemoSong();
+    SongBuilder edited = DemoSong();
+    edited.name = "demo, edited";
+    edited.Step(4, 2) = {50, 3, 0, 0};
+    const std::vector<uint8_t> newBytes = edited.Build();
+    const int64_t total = 8 * 44100;
+    const std::vector<int16_t> newFromStart = RenderAround(newBytes, 0, total, NoSetup);
+    ASSERT_FALSE(newFromStart == RenderAround(old.Build(), 0, total, NoSetup));
+
+    zelk_row row{};
+    const std::vector<int16_t> replaced = RenderAround(old.Build(), 44100 + 300, total, [&](zelk_song* s) {
+        ASSERT_EQ(zelk_replace(s, newBytes.data(), newBytes.size(), nullptr, 0), ZELK_OK);
+        EXPECT_STREQ(zelk_song_name(s), "demo, edited");
+        zelk_get_row(s, 4, 2, &row);
+    });
+    EXPECT_EQ(row.note, 50);
+    EXPECT_TRUE(replaced == newFromStart);
+}
+
+TEST(ZelkApi, ReplaceFitsThePlaybackIntoASmallerVersion)
+{
+    // One position, tracks of 8 rows, one instrument, only voice 0 playing.
+    SongBuilder small;
+    small.trackLength = 8;
+    small.Step(1, 0) = {25, 1, 0, 0};
+    small.positions = {PositionFields{{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    const std::vector<uint8_t> bytes = small.Build();
+
+    ZelkHandle song = OpenSong(DemoSong().Build());
+    zelk_set_passes(song.get(), 0);
+    zelk_playback playback;
+    std::vector<int16_t> buffer(1764);
+    do { // into position 2, where voices 0 to 3 play instruments 1 to 4
+        ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+        zelk_get_playback(song.get(), &playback);
+    } while (playback.position != 2 || playback.row < 12);
+    ASSERT_EQ(zelk_replace(song.get(), bytes.data(), bytes.size(), nullptr, 0), ZELK_OK);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+    zelk_get_playback(song.get(), &playback);
+    EXPECT_EQ(playback.position, 0);
+    EXPECT_EQ(playback.row, 0);
+    EXPECT_EQ(playback.speed, 5); // carried over
+    zelk_voice voice;
+    for (int v = 0; v < 4; ++v) {
+        ASSERT_EQ(zelk_get_voice(song.get(), v, &voice), ZELK_OK);
+        EXPECT_EQ(voice.instrument, v == 0 ? 1 : 0) << "voice " << v;
+        EXPECT_EQ(voice.volume > 0, v == 0) << "voice " << v;
+    }
+    zelk_info info;
+    zelk_get_info(song.get(), &info);
+    EXPECT_EQ(info.position_count, 1);
+    // Long enough for the pass tracker and the voices to run in the new version.
+    EXPECT_EQ(RenderAll<int16_t>(song.get(), 1, 5 * 44100).size(), 5u * 44100);
+}
+
 TEST(ZelkApi, ReadOuts)
 {
     ZelkHandle song = OpenSong(DemoSong(2).Build());
@@ -271,6 +395,18 @@ TEST(ZelkApi, ReadOuts)
     EXPECT_STREQ(zelk_instrument_name(song.get(), 2), "filtered saw");
     EXPECT_EQ(zelk_instrument_name(song.get(), info.instrument_count + 1), nullptr);
     EXPECT_EQ(zelk_subsong_start(song.get(), 1), 2);
+    zelk_position entry;
+    ASSERT_EQ(zelk_get_position(song.get(), 2, &entry), ZELK_OK);
+    EXPECT_EQ(entry.track[0], 4);
+    EXPECT_EQ(entry.track[3], 3);
+    EXPECT_EQ(entry.transpose[1], 12);
+    EXPECT_EQ(entry.transpose[0], 0);
+    zelk_row row;
+    ASSERT_EQ(zelk_get_row(song.get(), 2, 0, &row), ZELK_OK);
+    EXPECT_EQ(row.note, 37);
+    EXPECT_EQ(row.instrument, 3);
+    EXPECT_EQ(row.command, 0xF);
+    EXPECT_EQ(row.parameter, 5);
 
     // Two 40 ms blocks at 100 ticks a second: 8 ticks, row 1 (speed 5).
     std::vector<int16_t> buffer(2 * 1764);
@@ -304,7 +440,7 @@ TEST(ZelkApi, OpenRefusesWithAOneLineReason)
     EXPECT_NE(std::strstr(error, "null"), nullptr);
     EXPECT_EQ(zelk_open(nullptr, 0, error, sizeof error), nullptr);
     EXPECT_NE(std::strstr(error, "not a playable song"), nullptr);
-    EXPECT_STREQ(zelk_version(), "1.0.0");
+    EXPECT_STREQ(zelk_version(), "1.1.0");
     EXPECT_STREQ(zelk_error_text(ZELK_ERROR_RANGE), "an argument is out of range");
 }
 
@@ -319,6 +455,9 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
     zelk_length length;
     zelk_playback playback;
     zelk_voice voice;
+    zelk_position entry;
+    zelk_row row;
+    char error[64] = "";
     struct Case {
         const char* call;
         std::function<int()> run;
@@ -354,6 +493,20 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"voice into null", [&] { return zelk_get_voice(s, 0, nullptr); }, ZELK_ERROR_NULL},
         {"subsong start 2", [&] { return zelk_subsong_start(s, 2); }, ZELK_ERROR_RANGE},
         {"subsong start -1", [&] { return zelk_subsong_start(s, -1); }, ZELK_ERROR_RANGE},
+        {"jump to position 3", [&] { return zelk_jump(s, 3, 0); }, ZELK_ERROR_RANGE},
+        {"jump to position -1", [&] { return zelk_jump(s, -1, 0); }, ZELK_ERROR_RANGE},
+        {"jump to row 16", [&] { return zelk_jump(s, 0, 16); }, ZELK_ERROR_RANGE},
+        {"jump to row -1", [&] { return zelk_jump(s, 0, -1); }, ZELK_ERROR_RANGE},
+        {"replace with null data", [&] { return zelk_replace(s, nullptr, 10, error, sizeof error); }, ZELK_ERROR_NULL},
+        {"replace with nothing", [&] { return zelk_replace(s, nullptr, 0, error, sizeof error); }, ZELK_ERROR_REFUSED},
+        {"position 3", [&] { return zelk_get_position(s, 3, &entry); }, ZELK_ERROR_RANGE},
+        {"position -1", [&] { return zelk_get_position(s, -1, &entry); }, ZELK_ERROR_RANGE},
+        {"position into null", [&] { return zelk_get_position(s, 0, nullptr); }, ZELK_ERROR_NULL},
+        {"track 5", [&] { return zelk_get_row(s, 5, 0, &row); }, ZELK_ERROR_RANGE},
+        {"track -1", [&] { return zelk_get_row(s, -1, 0, &row); }, ZELK_ERROR_RANGE},
+        {"row 16", [&] { return zelk_get_row(s, 0, 16, &row); }, ZELK_ERROR_RANGE},
+        {"row -1", [&] { return zelk_get_row(s, 0, -1, &row); }, ZELK_ERROR_RANGE},
+        {"row into null", [&] { return zelk_get_row(s, 0, 0, nullptr); }, ZELK_ERROR_NULL},
         // A null handle, everywhere.
         {"null rate", [&] { return zelk_set_sample_rate(nullptr, 44100); }, ZELK_ERROR_NULL},
         {"null channels", [&] { return zelk_set_channels(nullptr, 1); }, ZELK_ERROR_NULL},
@@ -370,6 +523,10 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"null playback", [&] { return zelk_get_playback(nullptr, &playback); }, ZELK_ERROR_NULL},
         {"null voice", [&] { return zelk_get_voice(nullptr, 0, &voice); }, ZELK_ERROR_NULL},
         {"null subsong start", [&] { return zelk_subsong_start(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null jump", [&] { return zelk_jump(nullptr, 0, 0); }, ZELK_ERROR_NULL},
+        {"null replace", [&] { return zelk_replace(nullptr, samples, 8, error, sizeof error); }, ZELK_ERROR_NULL},
+        {"null position", [&] { return zelk_get_position(nullptr, 0, &entry); }, ZELK_ERROR_NULL},
+        {"null row", [&] { return zelk_get_row(nullptr, 0, 0, &row); }, ZELK_ERROR_NULL},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.call;
     EXPECT_EQ(zelk_song_name(nullptr), nullptr);

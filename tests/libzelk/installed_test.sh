@@ -22,7 +22,7 @@ cc -std=c99 -Wall -Wextra -Werror -pedantic $sanitize "$source/examples/render_r
   $(pkg-config --cflags --libs zelk) -Wl,-rpath,"$libdir" -o "$work/render_raw"
 readelf -d "$work/render_raw" | grep -q 'NEEDED.*libzelk.so.1' || fail "render_raw does not use libzelk.so.1"
 
-others=$(nm -D --defined-only "$libdir/libzelk.so" | awk '$3 != "ZELK_1" && $3 !~ /^zelk_/ {print $3}')
+others=$(nm -D --defined-only "$libdir/libzelk.so" | awk '$3 !~ /^ZELK_1(\.[0-9]+)?$/ && $3 !~ /^zelk_/ {print $3}')
 [ -z "$others" ] || fail "libzelk.so exports more than zelk_: $others"
 static_others=$(nm --defined-only -g "$libdir/libzelk.a" | awk 'NF == 3 && $2 ~ /^[TDB]$/ && $3 !~ /^zelk_/ {print $3}')
 [ -z "$static_others" ] || fail "libzelk.a shows more than zelk_: $static_others"

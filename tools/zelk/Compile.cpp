@@ -1,8 +1,7 @@
 // zelk compile: a song source into a song file.
 #include "tools/AtomicFile.h"
-#include "tools/songsource/SongBytes.h"
-#include "tools/songsource/SongSource.h"
 #include "tools/zelk/Commands.h"
+#include "tools/zelk/SongFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,21 +37,13 @@ int RunCompile(int argc, char** argv)
         std::fprintf(stderr, "zelk: compile: cannot read %s\n", source.c_str());
         return 1;
     }
-    SongFile song;
-    SourceError error;
-    std::vector<SourceError> warnings;
-    if (!ParseSongSource(text, song, error, &warnings)) {
-        std::fprintf(stderr, "%s\n", FormatSourceError(source, error).c_str());
-        return 1;
-    }
-    for (SourceError& warning : warnings) {
-        warning.message = "warning: " + warning.message;
-        std::fprintf(stderr, "%s\n", FormatSourceError(source, warning).c_str());
-    }
     std::vector<uint8_t> bytes;
-    std::string problem;
-    if (!EncodeSong(song, bytes, problem)) {
-        std::fprintf(stderr, "%s: %s\n", source.c_str(), problem.c_str());
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool compiled = CompileSongSource(source, text, bytes, error, warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!compiled) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     return WriteFileAtomically(out, bytes.data(), bytes.size()) ? 0 : 1;

@@ -14,7 +14,9 @@ const ToolCommand kCommands[] = {
                "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
                "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender},
     {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
-    {"play", "play SONG [--subsong K]      play a song through the sound device until Ctrl-C", &RunPlay},
+    {"play", "play SONG [--subsong K] [--watch]\n"
+             "                               play a song file or source through the sound device, as a\n"
+             "                               tracker view on a terminal; --watch plays each save", &RunPlay},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
     {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };

@@ -1,4 +1,5 @@
-// Reading a song file for the zelk subcommands and opening it in libzelk.
+// Reading a song file or a song source for the zelk subcommands and opening
+// it in libzelk.
 #pragma once
 
 #include "zelk/zelk.h"
@@ -6,13 +7,31 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using ZelkSongHandle = std::unique_ptr<zelk_song, decltype(&zelk_close)>;
 
+// Reads the whole file; on failure says why in error ("PATH: reason").
+bool ReadSongBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+
 // Reads the whole file; on failure prints "zelk: PATH: reason" to standard
 // error and returns false.
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Compiles a song source read from path into song file bytes.  On failure
+// error is what the compiler prints ("PATH:LINE:COLUMN: message" for a
+// mistake in the text); warnings get "PATH:LINE:COLUMN: warning: ..." lines.
+bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
+                       std::string& error, std::vector<std::string>& warnings);
+
+// True for a path that names a song source (".zsrc") rather than a song file.
+bool IsSongSourcePath(const std::string& path);
+
+// The song file at path, compiled first when it is a source.  On failure
+// error says why as ReadSongBytes or CompileSongSource do.
+bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                      std::vector<std::string>& warnings);
 
 // Opens the bytes in libzelk; on refusal prints "zelk: PATH: not a playable
 // song: reason" and returns null.

@@ -1,0 +1,59 @@
+// zelk play's device queue on a device played by hand: the buffers are the
+// song's render in order, and what is heard is the oldest buffer still
+// queued, also after a jump drops the queue.  Single-threaded.
+#include "tests/libzelk/ZelkHandle.h"
+#include "tests/support/ManualWaveDevice.h"
+#include "tools/zelk/PlayQueue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<uint8_t> LittleEndian(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes;
+    for (int16_t s : samples) {
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s)));
+        bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(s) >> 8));
+    }
+    return bytes;
+}
+
+TEST(PlayQueue, QueuesTheRenderInOrderAndTellsWhatIsHeard)
+{
+    const std::vector<uint8_t> bytes = ReadSongFile(EXAMPLE_SONG);
+    ZelkHandle song = OpenSong(bytes), reference = OpenSong(bytes);
+    ASSERT_TRUE(song && reference);
+    ManualWaveDevice device;
+    device.Open(44100, 16);
+    PlayQueue queue(device, song.get());
+
+    queue.Refill();
+    EXPECT_EQ(device.Queued(), static_cast<size_t>(PlayQueue::kBufferCount));
+    EXPECT_EQ(queue.Heard().order, 1u);
+    EXPECT_EQ(queue.Heard().startFrame, 0);
+    device.Finish(1);
+    EXPECT_EQ(queue.Heard().order, 2u); // the next one plays now, before any refill
+    EXPECT_EQ(queue.Heard().startFrame, PlayQueue::kBufferFrames);
+    queue.Refill();
+    const std::vector<std::vector<uint8_t>> written = device.Written();
+    ASSERT_EQ(written.size(), static_cast<size_t>(PlayQueue::kBufferCount) + 1);
+    for (const std::vector<uint8_t>& buffer : written) {
+        EXPECT_TRUE(buffer == LittleEndian(RenderAll<int16_t>(reference.get(), 1, PlayQueue::kBufferFrames)));
+    }
+
+    // A jump drops what is queued: what is heard is the jump's first buffer.
+    ASSERT_EQ(zelk_jump(song.get(), 2, 0), ZELK_OK);
+    queue.Discard();
+    queue.Refill();
+    EXPECT_EQ(device.Queued(), static_cast<size_t>(PlayQueue::kBufferCount));
+    EXPECT_EQ(queue.Heard().playback.position, 2);
+    EXPECT_EQ(queue.Heard().playback.row, 0);
+    EXPECT_EQ(queue.Heard().order, static_cast<uint64_t>(PlayQueue::kBufferCount) + 2);
+
+    // Run dry, the device still shows the last buffer rendered.
+    device.Finish(PlayQueue::kBufferCount);
+    EXPECT_EQ(queue.Heard().order, 2u * PlayQueue::kBufferCount + 1);
+}
+
+} // namespace
