@@ -1,10 +1,11 @@
-// A mixer with no device, for rendering songs offline (zelk render, tests,
-// benchmarks): the caller sets player and calls RenderBuffer.  One thread.
+// A mixer with no device, for rendering songs offline (tests, benchmarks,
+// the library's own mixer): the caller sets player and calls RenderBuffer.
+// One thread.
 #pragma once
 
 #include "audio/SampleMixer.h"
 
-class OfflineMixer final : public SampleMixer {
+class OfflineMixer : public SampleMixer {
 public:
     // There is no device, so the device's operations do nothing and report 0.
     int32_t StartBackgroundPlay() override { return 0; }

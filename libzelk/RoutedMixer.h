@@ -4,13 +4,13 @@
 // one thread rendering its song.
 #pragma once
 
-#include "audio/SampleMixer.h"
+#include "audio/OfflineMixer.h"
 #include "replayer/SongLength.h"
 
 #include <cstdint>
 #include <memory>
 
-class RoutedMixer final : public SampleMixer {
+class RoutedMixer final : public OfflineMixer {
 public:
     // The mix buffer holds the left sums (or the mono ones); rightSums the
     // right ones, of the same length.
@@ -22,16 +22,6 @@ public:
     // pass that never comes back ends after maxPassTicks.
     void StartPasses(const SongPlayer& song, int64_t maxPassTicks);
     int32_t PassesDone() const { return passesDone; }
-
-    // There is no device, so the device's operations do nothing and report 0.
-    int32_t StartBackgroundPlay() override { return 0; }
-    int32_t StopBackgroundPlay() override { return 0; }
-    int32_t PlaySong(SongPlayer*) override { return 0; }
-    int32_t Stop() override { return 0; }
-    int32_t Pause() override { return 0; }
-    int32_t Resume() override { return 0; }
-    int32_t SetVolume(int32_t) override { return 0; }
-    int32_t Reserved(int32_t, int32_t) override { return 0; }
 
     bool stereo = false;
     uint32_t muteMask = 0; // bit n mutes voice n

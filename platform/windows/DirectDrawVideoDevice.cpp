@@ -359,20 +359,11 @@ void DirectDrawVideoDevice::Release()
 LRESULT DirectDrawVideoDevice::FullScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DESTROY:
-        Release();
-        PostQuitMessage(0);
-        break;
     case WM_ACTIVATEAPP: Queue(wParam ? VideoEvent::Kind::FocusGained : VideoEvent::Kind::FocusLost); break;
     case WM_SETCURSOR:
         SetCursor(nullptr); // the mouse pointer stays hidden
         return 1;
-    case WM_KEYDOWN: Queue(VideoEvent::Kind::KeyDown, static_cast<int32_t>(wParam)); break;
-    case WM_KEYUP: Queue(VideoEvent::Kind::KeyUp, static_cast<int32_t>(wParam)); break;
-    case WM_SYSCOMMAND:
-        if (IsBlockedSystemCommand(wParam)) return 0;
-        break;
-    default: break;
+    default: return SharedMessage(window, message, wParam, lParam);
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -380,10 +371,6 @@ LRESULT DirectDrawVideoDevice::FullScreenMessage(HWND window, UINT message, WPAR
 LRESULT DirectDrawVideoDevice::WindowedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_DESTROY:
-        Release();
-        PostQuitMessage(0);
-        break;
     case WM_ACTIVATE: Queue(wParam ? VideoEvent::Kind::FocusGained : VideoEvent::Kind::FocusLost); break;
     case WM_ERASEBKGND:
         BlitToClientArea(window); // the last image, without waiting for the next frame
@@ -396,6 +383,20 @@ LRESULT DirectDrawVideoDevice::WindowedMessage(HWND window, UINT message, WPARAM
         info->ptMinTrackSize.y = rect.bottom - rect.top;
         return 0;
     }
+    default: return SharedMessage(window, message, wParam, lParam);
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// What both window procedures do alike; everything else has the default
+// handling.
+LRESULT DirectDrawVideoDevice::SharedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        Release();
+        PostQuitMessage(0);
+        break;
     case WM_KEYDOWN: Queue(VideoEvent::Kind::KeyDown, static_cast<int32_t>(wParam)); break;
     case WM_KEYUP: Queue(VideoEvent::Kind::KeyUp, static_cast<int32_t>(wParam)); break;
     case WM_SYSCOMMAND:

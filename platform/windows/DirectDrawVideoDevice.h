@@ -35,6 +35,7 @@ public:
     LRESULT WindowedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    LRESULT SharedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateDirectDraw();
     void CreateWindowedSurfaces();
     void CreateFlipChain();
