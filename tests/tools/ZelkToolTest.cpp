@@ -10,6 +10,7 @@
 namespace {
 
 const std::string kZelk = ZELK_PATH;
+const std::string kIlbm = ILBM_PATH;
 
 TEST(ZelkToolTest, HelpListsTheCommands)
 {
@@ -46,6 +47,20 @@ TEST(ZelkToolTest, UnwritableOutputFailsWithoutLeavingAFile)
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.output.find("cannot write missing/folder/bank.raw"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
+}
+
+TEST(ZelkToolTest, ADirectoryAsInputFailsWithAMessage)
+{
+    TempFolder folder;
+    std::filesystem::create_directory("dir");
+    for (const std::string& command : {kZelk + " compile dir -o x.zlk", kZelk + " decompile dir",
+                                       kZelk + " info dir", kZelk + " render dir -o x.wav", kIlbm + " info dir",
+                                       kIlbm + " topng dir x.png"}) {
+        const ToolResult result = RunTool(command);
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_NE(result.output.find("dir: Is a directory"), std::string::npos) << command << ": " << result.output;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
 } // namespace

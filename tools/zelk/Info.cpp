@@ -157,7 +157,7 @@ int RunInfo(int argc, char** argv)
     if (songPath.empty()) return UsageError("info: missing SONG.zlk");
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(songPath, bytes)) return 2;
+    if (!ReadSongFile(songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(songPath, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get(), bytes);

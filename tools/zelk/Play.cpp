@@ -105,7 +105,7 @@ std::optional<int> FirstLoad(const std::string& path, std::vector<uint8_t>& byte
     std::vector<uint8_t> text;
     if (!ReadSongBytes(path, IsSongSourcePath(path) ? text : bytes, error)) {
         std::fprintf(stderr, "zelk: %s\n", error.c_str());
-        return 2;
+        return 1;
     }
     if (!IsSongSourcePath(path)) return std::nullopt;
     std::vector<std::string> warnings;

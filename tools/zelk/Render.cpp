@@ -231,7 +231,7 @@ int RunRender(int argc, char** argv)
     if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(options.songPath, bytes)) return 2;
+    if (!ReadSongFile(options.songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(options.songPath, bytes);
     if (!song) return 1;
     zelk_info info;
