@@ -33,5 +33,14 @@ int RunCompile(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    // The source language allows songs the player refuses (nothing to play,
+    // a name table beyond the file); they are written, with the reason.
+    char refusal[256];
+    zelk_song* const song = zelk_open(bytes.data(), bytes.size(), refusal, sizeof refusal);
+    if (song) {
+        zelk_close(song);
+    } else {
+        std::fprintf(stderr, "%s: warning: the player refuses this song: %s\n", source.c_str(), refusal);
+    }
     return WriteFileAtomically(out, bytes.data(), bytes.size()) ? 0 : 1;
 }
