@@ -63,4 +63,26 @@ TEST(ZelkToolTest, ADirectoryAsInputFailsWithAMessage)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(ZelkToolTest, InfoBoundsTheMeasurementOfEndlessSubsongs)
+{
+    // 255 subsongs at the highest tick rate that stay on one step for ever.
+    TempFolder folder;
+    std::string starts;
+    for (int i = 0; i < 254; ++i) starts += " 0";
+    folder.Write("endless.zsrc",
+                 "multiplier 7\nsteps 4\nsubsongs" + starts + "\ntrack 1\n  00: --- --- F00\npositions\n  00: 1 0 0 0\n");
+    ASSERT_EQ(RunTool(kZelk + " compile endless.zsrc -o endless.zlk").status, 0);
+    const ToolResult text = RunTool(kZelk + " info endless.zlk");
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.output.find("  254 from position 0: did not end within 6.72 s\n"), std::string::npos) << text.output;
+    const ToolResult json = RunTool(kZelk + " info --json endless.zlk");
+    long long ticks = 0;
+    for (size_t at = json.output.find("\"passTicks\": "); at != std::string::npos;
+         at = json.output.find("\"passTicks\": ", at + 1)) {
+        ticks += std::stoll(json.output.substr(at + 13));
+    }
+    EXPECT_LE(ticks, 600000);
+    EXPECT_GT(ticks, 590000);
+}
+
 } // namespace
