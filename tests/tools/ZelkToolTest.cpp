@@ -19,6 +19,33 @@ TEST(ZelkToolTest, HelpListsTheCommands)
     EXPECT_NE(result.output.find("bank -o FILE"), std::string::npos);
 }
 
+TEST(ZelkToolTest, EveryCommandPrintsItsUsage)
+{
+    for (const std::string command : {"zelk bank", "zelk render", "zelk info", "zelk play", "zelk compile",
+                                      "zelk decompile", "ilbm topng", "ilbm info"}) {
+        const std::string tool = command.rfind("zelk", 0) == 0 ? kZelk : kIlbm;
+        for (const char* help : {" --help", " x -h"}) {
+            const ToolResult result = RunTool(tool + command.substr(4) + help);
+            EXPECT_EQ(result.status, 0) << command << help << ": " << result.output;
+            EXPECT_EQ(result.output.rfind("usage: " + command + " ", 0), 0u) << command << help << ": " << result.output;
+        }
+    }
+}
+
+TEST(ZelkToolTest, AFailedWriteToStandardOutputFailsTheRun)
+{
+    TempFolder folder;
+    folder.Write("a.zsrc", "steps 4\npositions\n  00: 0 0 0 0\n");
+    ASSERT_EQ(RunTool(kZelk + " compile a.zsrc -o a.zlk").status, 0);
+    for (const std::string& command : {kZelk + " --help", kZelk + " info a.zlk", kZelk + " info --json a.zlk",
+                                       kZelk + " decompile a.zlk", kIlbm + " --help"}) {
+        const ToolResult result = RunTool("{ " + command + " >/dev/full; }");
+        EXPECT_EQ(result.status, 1) << command;
+        EXPECT_NE(result.output.find(": cannot write standard output: No space left on device"), std::string::npos)
+            << command << ": " << result.output;
+    }
+}
+
 TEST(ZelkToolTest, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
     TempFolder folder;

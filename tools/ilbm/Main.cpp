@@ -9,8 +9,8 @@
 namespace {
 
 const ToolCommand kCommands[] = {
-    {"topng", "topng IN.iff OUT.png          the picture as an indexed PNG with its own palette", &RunToPng},
-    {"info", "info IN.iff                   the picture's header, chunks and palette", &RunInfo},
+    {"topng", "topng IN.iff OUT.png          the picture as an indexed PNG with its own palette", &RunToPng, false},
+    {"info", "info IN.iff                   the picture's header, chunks and palette", &RunInfo, false},
 };
 
 // Far above any picture the disk shows or the tools are meant for.
