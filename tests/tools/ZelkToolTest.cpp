@@ -90,6 +90,23 @@ TEST(ZelkToolTest, ADirectoryAsInputFailsWithAMessage)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1);
 }
 
+TEST(ZelkToolTest, ARenderEndedByASignalLeavesNoFile)
+{
+    TempFolder folder;
+    folder.Write("endless.zsrc", "steps 4\ntrack 1\n  00: --- --- F00\npositions\n  00: 1 0 0 0\n");
+    ASSERT_EQ(RunTool(kZelk + " compile endless.zsrc -o endless.zlk").status, 0);
+    // Ten hours of silence take long enough to be stopped while writing.
+    for (const char* signal : {"TERM", "HUP"}) {
+        const ToolResult result = RunTool(kZelk + " render endless.zlk -o out.flac --seconds 36000 & pid=$!; " +
+                                          "for i in $(seq 1000); do ls out.flac*partial >/dev/null 2>&1 && break; " +
+                                          "sleep 0.01; done; kill -" + signal + " $pid; wait $pid; echo status $?");
+        EXPECT_NE(result.output.find("status 1"), std::string::npos) << signal << ": " << result.output; // 128 + n
+        EXPECT_FALSE(std::filesystem::exists("out.flac")) << signal;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 2)
+            << signal;
+    }
+}
+
 TEST(ZelkToolTest, InfoBoundsTheMeasurementOfEndlessSubsongs)
 {
     // 255 subsongs at the highest tick rate that stay on one step for ever.

@@ -1,6 +1,8 @@
 // libsndfile's formats as zelk render offers them.
 #include "tools/zelk/SoundFile.h"
 
+#include "tools/TemporaryFile.h"
+
 #include <sndfile.h>
 
 #include <cctype>
@@ -123,6 +125,7 @@ SoundFileWriter::~SoundFileWriter()
 {
     if (file_) sf_close(file_);
     if (!temporary_.empty()) std::remove(temporary_.c_str());
+    ForgetTemporary(temporary_);
 }
 
 bool SoundFileWriter::Fail(const std::string& reason)
@@ -131,6 +134,7 @@ bool SoundFileWriter::Fail(const std::string& reason)
     if (file_) sf_close(file_);
     file_ = nullptr;
     std::remove(temporary_.c_str());
+    ForgetTemporary(temporary_);
     temporary_.clear();
     return false;
 }
@@ -138,12 +142,17 @@ bool SoundFileWriter::Fail(const std::string& reason)
 bool SoundFileWriter::Open(const std::string& path, const SoundSettings& settings)
 {
     path_ = path;
-    temporary_ = path + ".partial";
+    temporary_ = CreateTemporaryBeside(path);
+    if (temporary_.empty()) {
+        std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
+        return false;
+    }
     SF_INFO info = InfoOf(settings);
     file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
     if (!file_) {
         const std::string reason = sf_strerror(nullptr);
         std::remove(temporary_.c_str());
+        ForgetTemporary(temporary_);
         temporary_.clear();
         std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), reason.c_str());
         return false;
@@ -179,6 +188,7 @@ bool SoundFileWriter::Commit()
 {
     if (!finished_ && !Finish()) return false;
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+    ForgetTemporary(temporary_);
     temporary_.clear();
     return true;
 }
