@@ -6,8 +6,25 @@
 #include <cstdio>
 #include <cstring>
 
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size)
+namespace {
+
+bool WriteStraight(const std::string& path, const std::string& target, const void* bytes, size_t size)
 {
+    std::FILE* file = target == "-" ? stdout : std::fopen(target.c_str(), "wb");
+    const bool written = file && (size == 0 || std::fwrite(bytes, size, 1, file) == 1);
+    const bool closed = file && (file == stdout ? std::fflush(file) : std::fclose(file)) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& outputPath, const void* bytes, size_t size)
+{
+    const std::string straight = StraightTarget(outputPath);
+    if (!straight.empty()) return WriteStraight(outputPath, straight, bytes, size);
+    const std::string path = ReplacedFile(outputPath);
     const std::string temporary = CreateTemporaryBeside(path);
     std::FILE* file = temporary.empty() ? nullptr : std::fopen(temporary.c_str(), "wb");
     if (!file) {

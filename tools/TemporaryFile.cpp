@@ -1,6 +1,7 @@
 #include "tools/TemporaryFile.h"
 
 #include <csignal>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -63,4 +64,24 @@ void ForgetTemporary(const std::string& name)
     for (int i = 0; i < kSlots; ++i) {
         if (used[i] && name == names[i]) used[i] = 0;
     }
+}
+
+std::string StraightTarget(const std::string& path)
+{
+    if (path == "-") return path;
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return path;
+    return {};
+}
+
+std::string ReplacedFile(const std::string& path)
+{
+    std::filesystem::path file = path;
+    std::error_code error;
+    for (int links = 0; links < 40 && std::filesystem::is_symlink(file, error); ++links) {
+        const std::filesystem::path target = std::filesystem::read_symlink(file, error);
+        if (error) break;
+        file = target.is_absolute() ? target : file.parent_path() / target;
+    }
+    return file.string();
 }

@@ -107,6 +107,29 @@ TEST(ZelkToolTest, ARenderEndedByASignalLeavesNoFile)
     }
 }
 
+TEST(ZelkToolTest, WritesIntoPipesAndDevicesAndThroughLinks)
+{
+    TempFolder folder;
+    folder.Write("a.zsrc", "steps 4\npositions\n  00: 0 0 0 0\n");
+    ASSERT_EQ(RunTool(kZelk + " compile a.zsrc -o a.zlk").status, 0);
+    ASSERT_EQ(RunTool(kZelk + " render a.zlk -o ref.wav --seconds 1").status, 0);
+    const std::string render = kZelk + " render a.zlk --seconds 1 --format wav -o ";
+    EXPECT_EQ(RunTool(render + "- | cat > piped.wav").status, 0);
+    EXPECT_EQ(folder.Read("piped.wav"), folder.Read("ref.wav"));
+    EXPECT_EQ(RunTool("mkfifo fifo && { cat fifo > fifo.wav & } && " + render + "fifo && wait").status, 0);
+    EXPECT_TRUE(std::filesystem::is_fifo("fifo"));
+    EXPECT_EQ(folder.Read("fifo.wav"), folder.Read("ref.wav"));
+
+    std::filesystem::create_symlink("real.zsrc", "link.zsrc");
+    std::filesystem::create_symlink("real.wav", "link.wav");
+    EXPECT_EQ(RunTool(kZelk + " decompile a.zlk -o link.zsrc").status, 0);
+    EXPECT_EQ(RunTool(render + "link.wav").status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink("link.zsrc"));
+    EXPECT_TRUE(std::filesystem::is_symlink("link.wav"));
+    EXPECT_EQ(folder.Read("real.zsrc"), RunTool(kZelk + " decompile a.zlk -o -").output);
+    EXPECT_EQ(folder.Read("real.wav"), folder.Read("ref.wav"));
+}
+
 TEST(ZelkToolTest, InfoBoundsTheMeasurementOfEndlessSubsongs)
 {
     // 255 subsongs at the highest tick rate that stay on one step for ever.

@@ -27,7 +27,7 @@ const char kUsage[] =
     "usage: zelk render SONG.zlk -o OUT [options]\n"
     "  Renders what the audio output would play: by default one pass as a\n"
     "  44,100 Hz 16-bit mono WAV file.  The format follows OUT's extension\n"
-    "  (.wav .flac .ogg .opus .mp3) or --format.\n"
+    "  (.wav .flac .ogg .opus .mp3) or --format; OUT - is standard output.\n"
     "  --format F      wav, flac, ogg (Vorbis), opus or mp3\n"
     "  --seconds S     render ceil(S / 0.04) blocks of 40 ms instead of whole passes\n"
     "  --loops N       render N passes (default 1); a pass lasts until the song\n"

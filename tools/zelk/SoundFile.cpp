@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -121,6 +122,24 @@ std::string RefusedSettings(const SoundSettings& settings)
     return "";
 }
 
+namespace {
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = !in ? nullptr : to == "-" ? stdout : std::fopen(to.c_str(), "wb");
+    bool copied = out != nullptr;
+    char chunk[65536];
+    size_t got;
+    while (copied && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) copied = std::fwrite(chunk, 1, got, out) == got;
+    copied = copied && !std::ferror(in);
+    if (out && (out == stdout ? std::fflush(out) : std::fclose(out)) != 0) copied = false;
+    if (in) std::fclose(in);
+    return copied;
+}
+
+} // namespace
+
 SoundFileWriter::~SoundFileWriter()
 {
     if (file_) sf_close(file_);
@@ -142,7 +161,12 @@ bool SoundFileWriter::Fail(const std::string& reason)
 bool SoundFileWriter::Open(const std::string& path, const SoundSettings& settings)
 {
     path_ = path;
-    temporary_ = CreateTemporaryBeside(path);
+    // Most formats go back to their header at the end, which a pipe or a
+    // device cannot do: those get the file from a temporary when it is done.
+    straight_ = StraightTarget(path);
+    target_ = ReplacedFile(path);
+    const char* const folder = std::getenv("TMPDIR");
+    temporary_ = CreateTemporaryBeside(straight_.empty() ? target_ : std::string(folder ? folder : "/tmp") + "/zelk-render");
     if (temporary_.empty()) {
         std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
         return false;
@@ -187,7 +211,12 @@ bool SoundFileWriter::Finish()
 bool SoundFileWriter::Commit()
 {
     if (!finished_ && !Finish()) return false;
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+    if (!straight_.empty()) {
+        if (!CopyFile(temporary_, straight_)) return Fail(std::strerror(errno));
+        std::remove(temporary_.c_str());
+    } else if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return Fail(std::strerror(errno));
+    }
     ForgetTemporary(temporary_);
     temporary_.clear();
     return true;
