@@ -71,9 +71,8 @@ struct Subsong {
     bool ended;     // false when the pass did not end within its share
 };
 
-// Measures one pass of each subsong, within kMeasureTicks for them all: each
-// gets an equal share of what is left, at most kMaxPassSeconds.
-std::vector<Subsong> MeasureSubsongs(zelk_song* song, const std::vector<uint8_t>& bytes, int32_t count)
+// Measures one pass of each subsong within kMeasureTicks for them all.
+std::vector<Subsong> MeasureSubsongs(zelk_song* song, const std::vector<uint8_t>& bytes)
 {
     std::vector<Subsong> subsongs;
     const auto player = std::make_unique<SongPlayer>();
@@ -81,14 +80,12 @@ std::vector<Subsong> MeasureSubsongs(zelk_song* song, const std::vector<uint8_t>
         return subsongs; // libzelk took the same bytes: cannot happen
     }
     const int64_t ticksPerSecond = 50 * int64_t{player->song.tickRateMultiplier};
-    int64_t left = kMeasureTicks;
-    for (int32_t k = 0; k < count; ++k) {
-        const int64_t share = std::min(left / (count - k), kMaxPassSeconds * ticksPerSecond);
-        PassLength pass;
-        if (player->InitSubsong(k)) pass = MeasurePass(*player, share);
-        left -= pass.ticks;
-        subsongs.push_back({zelk_subsong_start(song, k), pass.ticks,
-                            static_cast<double>(pass.ticks) / static_cast<double>(ticksPerSecond), pass.looped});
+    const std::vector<PassLength> passes =
+        MeasureSubsongPasses(*player, kMeasureTicks, kMaxPassSeconds * ticksPerSecond);
+    for (size_t k = 0; k < passes.size(); ++k) {
+        subsongs.push_back({zelk_subsong_start(song, static_cast<int32_t>(k)), passes[k].ticks,
+                            static_cast<double>(passes[k].ticks) / static_cast<double>(ticksPerSecond),
+                            passes[k].looped});
     }
     return subsongs;
 }
@@ -108,7 +105,7 @@ SongFacts ReadFacts(zelk_song* song, const std::vector<uint8_t>& bytes)
     facts.name = zelk_song_name(song);
     zelk_get_info(song, &facts.info);
     for (int n = 1; n <= facts.info.instrument_count; ++n) facts.instruments.push_back(zelk_instrument_name(song, n));
-    facts.subsongs = MeasureSubsongs(song, bytes, facts.info.subsong_count);
+    facts.subsongs = MeasureSubsongs(song, bytes);
     // The library took the file, so its 14-byte header is there.
     facts.nameTableOffset = (bytes[4] << 8) | bytes[5];
     facts.trackZeroStored = (bytes[6] & 0x80) == 0;
