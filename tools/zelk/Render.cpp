@@ -3,6 +3,7 @@
 // pass, 44,100 Hz, 16-bit mono WAV); the options choose the format, rate,
 // channels, length, fade and voices.  Streams in chunks, so memory stays
 // small; the files appear only once complete.
+#include "tools/CommandTable.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 #include "tools/zelk/SoundFile.h"
@@ -70,10 +71,7 @@ bool ParseNumber(const char* text, double& value)
 
 bool ParseWhole(const char* text, int32_t low, int32_t high, int32_t& value)
 {
-    double number;
-    if (!ParseNumber(text, number) || number < low || number > high || number != std::floor(number)) return false;
-    value = static_cast<int32_t>(number);
-    return true;
+    return ParseWholeNumber(text, low, high, value);
 }
 
 // "0,3" as the bit mask 0b1001; false for anything but voices 0..3.
