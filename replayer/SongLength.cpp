@@ -3,6 +3,8 @@
 
 #include "replayer/SongPlayer.h"
 
+#include <algorithm>
+
 void PassTracker::Start(const SongPlayer& player)
 {
     played.reset();
@@ -35,4 +37,19 @@ PassLength MeasurePass(SongPlayer& player, int64_t maxTicks)
         const PassLength pass = tracker.AfterTick(player);
         if (pass.ticks > 0) return pass;
     }
+}
+
+std::vector<PassLength> MeasureSubsongPasses(SongPlayer& player, int64_t totalTicks, int64_t maxPassTicks)
+{
+    const int32_t count = player.song.subsongCount + 1;
+    std::vector<PassLength> passes;
+    int64_t left = totalTicks;
+    for (int32_t k = 0; k < count; ++k) {
+        const int64_t share = std::min(left / (count - k), maxPassTicks);
+        PassLength pass;
+        if (player.InitSubsong(k)) pass = MeasurePass(player, share);
+        left -= pass.ticks;
+        passes.push_back(pass);
+    }
+    return passes;
 }

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <vector>
 
 class SongPlayer;
 
@@ -34,3 +35,8 @@ private:
 // Ticks a started player until the loop, at most maxTicks times.  The player
 // is left where the measurement stopped.
 PassLength MeasurePass(SongPlayer& player, int64_t maxTicks);
+
+// One pass of each of a loaded player's subsongs, all within totalTicks: each
+// gets an equal share of what is left, at most maxPassTicks.  A pass that did
+// not end within its share is not looped, with the ticks it was given.
+std::vector<PassLength> MeasureSubsongPasses(SongPlayer& player, int64_t totalTicks, int64_t maxPassTicks);

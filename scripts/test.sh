@@ -94,7 +94,11 @@ for target in $(find build-fuzz/fuzz -type f -name 'fuzz_*' -executable | sort);
   name=$(basename "$target")
   corpus=$(mktemp -d)
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
-  if "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 >"build-fuzz/$name.log" 2>&1; then
+  # The targets that take song files start from the nine songs as well.
+  case $name in fuzz_song | fuzz_song_length | fuzz_libzelk) cp build-fuzz/assets/songs/*.zlk "$corpus/" 2>/dev/null || true ;; esac
+  # Inputs as long as real songs and more; an input slower than 10 s is a finding.
+  if "$target" "$corpus" -max_total_time="$fuzz_seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=0 >"build-fuzz/$name.log" 2>&1; then
     passed=$((passed + 1)); summary+=("fuzz: $name clean for ${fuzz_seconds}s")
   else
     failed=$((failed + 1)); summary+=("fuzz: $name FAILED (build-fuzz/$name.log)")

@@ -1,24 +1,45 @@
 // Atomic output files for the command-line tools.
 #include "tools/AtomicFile.h"
+#include "tools/TemporaryFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size)
+namespace {
+
+bool WriteStraight(const std::string& path, const std::string& target, const void* bytes, size_t size)
 {
-    const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::FILE* file = target == "-" ? stdout : std::fopen(target.c_str(), "wb");
+    const bool written = file && (size == 0 || std::fwrite(bytes, size, 1, file) == 1);
+    const bool closed = file && (file == stdout ? std::fflush(file) : std::fclose(file)) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const std::string& outputPath, const void* bytes, size_t size)
+{
+    const std::string straight = StraightTarget(outputPath);
+    if (!straight.empty()) return WriteStraight(outputPath, straight, bytes, size);
+    const std::string path = ReplacedFile(outputPath);
+    const std::string temporary = CreateTemporaryBeside(path);
+    std::FILE* file = temporary.empty() ? nullptr : std::fopen(temporary.c_str(), "wb");
     if (!file) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        if (!temporary.empty()) std::remove(temporary.c_str());
+        ForgetTemporary(temporary);
         return false;
     }
     const bool written = size == 0 || std::fwrite(bytes, size, 1, file) == 1;
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const bool renamed = written && closed && std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!renamed) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));
         std::remove(temporary.c_str());
-        return false;
     }
-    return true;
+    ForgetTemporary(temporary);
+    return renamed;
 }

@@ -1,5 +1,6 @@
 // Streaming counterpart of WriteFileAtomically.
 #include "tools/AtomicOutputFile.h"
+#include "tools/TemporaryFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@ AtomicOutputFile::~AtomicOutputFile()
     if (file_) {
         std::fclose(file_);
         std::remove(temporary_.c_str());
+        ForgetTemporary(temporary_);
     }
 }
 
@@ -18,15 +20,18 @@ void AtomicOutputFile::Fail()
     if (file_) std::fclose(file_);
     file_ = nullptr;
     std::remove(temporary_.c_str());
+    ForgetTemporary(temporary_);
 }
 
 bool AtomicOutputFile::Open(const std::string& path)
 {
     path_ = path;
-    temporary_ = path + ".partial";
-    file_ = std::fopen(temporary_.c_str(), "wb");
+    temporary_ = CreateTemporaryBeside(path);
+    file_ = temporary_.empty() ? nullptr : std::fopen(temporary_.c_str(), "wb");
     if (!file_) {
         std::fprintf(stderr, "cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
+        ForgetTemporary(temporary_);
         return false;
     }
     return true;
@@ -47,10 +52,11 @@ bool AtomicOutputFile::Commit()
     if (!file_) return false;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed || std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    const bool renamed = closed && std::rename(temporary_.c_str(), path_.c_str()) == 0;
+    if (!renamed) {
         std::fprintf(stderr, "cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
         std::remove(temporary_.c_str());
-        return false;
     }
-    return true;
+    ForgetTemporary(temporary_);
+    return renamed;
 }

@@ -1,6 +1,8 @@
 // Subcommand dispatch shared by the tools.
 #include "tools/CommandTable.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +12,29 @@ int ToolUsageError(const char* tool, const std::string& message)
     return 2;
 }
 
-int RunToolCommand(const char* tool, const ToolCommand* commands, size_t count, int argc, char** argv)
+bool ParseWholeNumber(const char* text, int32_t low, int32_t high, int32_t& value)
+{
+    const char* const end = text + std::strlen(text);
+    int32_t number = 0;
+    const auto [stop, error] = std::from_chars(text, end, number);
+    if (text == end || *text == '-' || error != std::errc() || stop != end || number < low || number > high) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+namespace {
+
+bool WantsHelp(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
+    }
+    return false;
+}
+
+int Dispatch(const char* tool, const ToolCommand* commands, size_t count, int argc, char** argv)
 {
     if (argc < 2) return ToolUsageError(tool, "missing command");
     const char* name = argv[1];
@@ -21,7 +45,26 @@ int RunToolCommand(const char* tool, const ToolCommand* commands, size_t count, 
         return 0;
     }
     for (size_t i = 0; i < count; ++i) {
-        if (std::strcmp(name, commands[i].name) == 0) return commands[i].run(argc - 2, argv + 2);
+        if (std::strcmp(name, commands[i].name) != 0) continue;
+        if (!commands[i].printsOwnHelp && WantsHelp(argc - 2, argv + 2)) {
+            std::printf("usage: %s %s\n", tool, commands[i].usage);
+            return 0;
+        }
+        return commands[i].run(argc - 2, argv + 2);
     }
     return ToolUsageError(tool, std::string("unknown command '") + name + "'");
+}
+
+} // namespace
+
+int RunToolCommand(const char* tool, const ToolCommand* commands, size_t count, int argc, char** argv)
+{
+    const int status = Dispatch(tool, commands, count, argc, argv);
+    // What went to standard output is only written once flushed: a full disk
+    // or a closed pipe shows here, and makes the run fail.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", tool, std::strerror(errno));
+        return 1;
+    }
+    return status;
 }

@@ -22,9 +22,9 @@ check() {
   done
 }
 
-{ "$zelk" --help; for command in render info play; do "$zelk" "$command" --help; done; } >"$work/zelk.txt"
+{ "$zelk" --help; for command in bank render info play compile decompile; do "$zelk" "$command" --help; done; } >"$work/zelk.txt"
 check zelk "$work/zelk.txt"
-"$ilbm" --help >"$work/ilbm.txt"
+{ "$ilbm" --help; for command in topng info; do "$ilbm" "$command" --help; done; } >"$work/ilbm.txt"
 check ilbm "$work/ilbm.txt"
 "$shot" --help >"$work/shot.txt"
 check zonatrak-shot "$work/shot.txt"

@@ -147,11 +147,11 @@ TEST(RenderTool, ErrorsLeaveNoFile)
         {"render demo.zlk -o out.wav --subsong 2", 2},
         {"render demo.zlk -o out.wav --loud", 2},
         {"render demo.zlk demo.zlk -o out.wav", 2},
-        {"render missing.zlk -o out.wav", 2},
+        {"render missing.zlk -o out.wav", 1},
         {"render bad.zlk -o out.wav", 1},
         {"render demo.zlk -o no/such/folder/out.wav", 1},
         {"info", 2},
-        {"info missing.zlk", 2},
+        {"info missing.zlk", 1},
         {"info bad.zlk", 1},
     };
     for (const Case& c : cases) {

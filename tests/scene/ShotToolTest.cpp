@@ -97,6 +97,16 @@ TEST(ShotTool, HelpAndBadArguments)
     }
 }
 
+TEST(ShotTool, AFrameThatCannotBeWrittenTakesTheOthersWithIt)
+{
+    TempFolder folder;
+    std::filesystem::create_directories("out/frame-5.png"); // in the way of the second frame
+    const ToolResult result = Shot("--frames 0,5,9 -o out");
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_NE(result.output.find("cannot write out/frame-5.png"), std::string::npos) << result.output;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("out"), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(ShotTool, AnOutputFolderThatCannotBeMadeFails)
 {
     TempFolder folder;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,51 @@ TEST(ZelkSongCommands, SourceErrorNamesThePlaceAndWritesNothing)
     EXPECT_FALSE(std::filesystem::exists("new.zlk"));
     EXPECT_EQ(RunZelk("compile bad.zsrc -o old.zlk"), 1);
     EXPECT_EQ(folder.Read("old.zlk"), "previous");
+}
+
+std::string ExampleSource()
+{
+    std::ifstream in(ZT_EXAMPLE_SONG, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ZelkSongCommands, WarnsWhenThePlayerWouldRefuseTheSong)
+{
+    TempFolder folder;
+    const std::string silent = "steps 4\npositions\n  00: 0 0 0 0\n";
+    for (const std::string& source : {std::string(), std::string("# only a comment\n"), "nametable 65535\n" + silent}) {
+        folder.Write("a.zsrc", source);
+        EXPECT_EQ(RunZelk("compile a.zsrc -o a.zlk"), 0) << source;
+        EXPECT_NE(folder.Read("stderr.txt").find("a.zsrc: warning: the player refuses this song: not a playable song: "),
+                  std::string::npos)
+            << source << folder.Read("stderr.txt");
+    }
+    folder.Write("a.zsrc", silent);
+    EXPECT_EQ(RunZelk("compile a.zsrc -o a.zlk"), 0);
+    EXPECT_EQ(folder.Read("stderr.txt"), "");
+}
+
+TEST(ZelkSongCommands, LoneCarriageReturnsEndLines)
+{
+    TempFolder folder;
+    std::string mac = ExampleSource();
+    std::replace(mac.begin(), mac.end(), '\n', '\r');
+    folder.Write("mac.zsrc", mac);
+    ASSERT_EQ(RunZelk("compile mac.zsrc -o mac.zlk"), 0) << folder.Read("stderr.txt");
+    ASSERT_EQ(RunZelk(std::string("compile ") + ZT_EXAMPLE_SONG + " -o unix.zlk"), 0);
+    EXPECT_EQ(folder.Read("mac.zlk"), folder.Read("unix.zlk"));
+}
+
+TEST(ZelkSongCommands, TooManySubsongsNamesTheLimit)
+{
+    TempFolder folder;
+    std::string starts;
+    for (int i = 0; i < 256; ++i) starts += " 0";
+    const std::string example = ExampleSource();
+    folder.Write("a.zsrc", std::string(example).replace(example.find("subsongs 2"), 10, "subsongs" + starts));
+    EXPECT_EQ(RunZelk("compile a.zsrc -o a.zlk"), 1);
+    EXPECT_NE(folder.Read("stderr.txt").find("too many subsongs: a song has at most 255"), std::string::npos)
+        << folder.Read("stderr.txt");
 }
 
 TEST(ZelkSongCommands, RefusesWhatIsNotASong)

@@ -207,6 +207,9 @@ TEST(RenderExport, BadArgumentsExitTwoAndLeaveNoFile)
         "-o out.wav --solo x",
         "-o out.wav --stems --mute 0,1,2,3",
         "-o out.wav --rate",
+        "-o out.wav --subsong 0x0",
+        "-o out.wav --subsong 1e0",
+        "-o out.wav --loops +1",
     };
     for (const char* arguments : cases) {
         const ToolResult run = Render(arguments);

@@ -44,7 +44,7 @@ TEST(ZelkPlayTest, ErrorsHaveTheirStatus)
     const Case cases[] = {
         {"", 2, "missing SONG"},
         {std::string(EXAMPLE_SONG) + " --subsong x", 2, "--subsong wants"},
-        {"/nonexistent/song.zlk", 2, "/nonexistent/song.zlk"},
+        {"/nonexistent/song.zlk", 1, "/nonexistent/song.zlk"},
         {std::string(EXAMPLE_SONG) + " --subsong 200", 2, "no subsong 200"},
         // As zelk compile prints it.
         {"bad.zsrc", 1, "bad.zsrc:2:12: expected the tick-rate multiplier"},

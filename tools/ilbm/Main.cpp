@@ -1,19 +1,20 @@
 // ilbm: the picture tool.  Each subcommand lives in its own file.
 #include "tools/CommandTable.h"
+#include "tools/InputFile.h"
 #include "tools/ilbm/Commands.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 const ToolCommand kCommands[] = {
-    {"topng", "topng IN.iff OUT.png          the picture as an indexed PNG with its own palette", &RunToPng},
-    {"info", "info IN.iff                   the picture's header, chunks and palette", &RunInfo},
+    {"topng", "topng IN.iff OUT.png          the picture as an indexed PNG with its own palette", &RunToPng, false},
+    {"info", "info IN.iff                   the picture's header, chunks and palette", &RunInfo, false},
 };
+
+// Far above any picture the disk shows or the tools are meant for.
+constexpr size_t kMaxIffFileSize = 64 << 20;
 
 } // namespace
 
@@ -24,10 +25,9 @@ int UsageError(const std::string& message)
 
 bool ReadIffFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) {
-        std::fprintf(stderr, "ilbm: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    std::string error;
+    if (!ReadInputFile(path, kMaxIffFileSize, bytes, error)) {
+        std::fprintf(stderr, "ilbm: cannot read %s\n", error.c_str());
         return false;
     }
     // The reader itself takes anything shaped like chunks; the tool is

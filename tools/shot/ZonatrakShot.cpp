@@ -147,22 +147,38 @@ ReportAnswer WarnAndGoOn(const char* boxText)
     return ReportAnswer::Ignore;
 }
 
-bool WriteFrame(const std::string& folder, int32_t frameNumber)
+struct EncodedFrame {
+    std::string path;
+    std::vector<uint8_t> png;
+};
+
+bool EncodeFrame(const std::string& folder, int32_t frameNumber, EncodedFrame& encoded)
 {
     uint8_t rgb[256 * 3];
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) rgb[3 * i + c] = TheDisplay.PaletteEntries[i][c];
     }
     const Bitmap& frame = TheDisplay.Frame;
-    const std::string path = folder + "/frame-" + std::to_string(frameNumber) + ".png";
-    std::vector<uint8_t> png;
+    encoded.path = folder + "/frame-" + std::to_string(frameNumber) + ".png";
     std::string error;
     if (!EncodeIndexedPng(frame.Pixels, static_cast<uint32_t>(frame.Width), static_cast<uint32_t>(frame.Height),
-                          frame.Pitch, rgb, 256, png, error)) {
-        std::fprintf(stderr, "zonatrak-shot: cannot encode %s as PNG: %s\n", path.c_str(), error.c_str());
+                          frame.Pitch, rgb, 256, encoded.png, error)) {
+        std::fprintf(stderr, "zonatrak-shot: cannot encode %s as PNG: %s\n", encoded.path.c_str(), error.c_str());
         return false;
     }
-    return WriteFileAtomically(path, png.data(), png.size());
+    return true;
+}
+
+// Writes every frame, or none: a failure (a full disk) removes the frames
+// this run had written.
+bool WriteFrames(const std::vector<EncodedFrame>& frames)
+{
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (WriteFileAtomically(frames[i].path, frames[i].png.data(), frames[i].png.size())) continue;
+        for (size_t k = 0; k < i; ++k) std::remove(frames[k].path.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -189,15 +205,16 @@ int main(int argc, char** argv)
     SetReportPrompt(&WarnAndGoOn);
     StartupLoading(); // no video device and no sound device: nothing shows, nothing sounds
 
+    std::vector<EncodedFrame> encoded(options.frames.size());
     auto nextKey = options.keys.begin();
-    auto nextFrame = options.frames.begin();
-    for (int32_t n = 0; nextFrame != options.frames.end(); ++n) {
+    size_t nextFrame = 0;
+    for (int32_t n = 0; nextFrame < options.frames.size(); ++n) {
         for (; nextKey != options.keys.end() && nextKey->frame == n; ++nextKey) SelectSong(nextKey->key);
         DrawFrame();
-        if (n == *nextFrame) {
-            if (!WriteFrame(options.folder, n)) return 1;
+        if (n == options.frames[nextFrame]) {
+            if (!EncodeFrame(options.folder, n, encoded[nextFrame])) return 1;
             ++nextFrame;
         }
     }
-    return 0;
+    return WriteFrames(encoded) ? 0 : 1;
 }

@@ -70,10 +70,11 @@ public:
         if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
         size_t start = 0;
         while (start <= text.size()) {
-            size_t end = text.find('\n', start);
+            // Lines end with LF, CR LF or a lone CR (old Mac editors).
+            size_t end = text.find_first_of("\r\n", start);
             if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            const std::string_view line = text.substr(start, end - start);
+            if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
             ++line_;
             lineLength_ = static_cast<int>(line.size());
             std::vector<Token> tokens;
@@ -294,6 +295,10 @@ private:
             return true;
         }
         if (k == "subsongs") {
+            if (tokens.size() - 1 > static_cast<size_t>(zelk::kMaxSubsongs)) {
+                return Fail(tokens[zelk::kMaxSubsongs + 1],
+                            "too many subsongs: a song has at most " + std::to_string(zelk::kMaxSubsongs));
+            }
             if (!ArgumentCount(tokens, 1, zelk::kMaxSubsongs, "start positions of subsongs 1, 2, ...")) return false;
             for (size_t i = 1; i < tokens.size(); ++i) {
                 uint16_t start = 0;

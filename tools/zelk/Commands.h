@@ -13,6 +13,3 @@ int RunPlay(int argc, char** argv);
 
 // Prints "zelk: MESSAGE" and the hint to --help on standard error; returns 2.
 int UsageError(const std::string& message);
-
-// Reads a whole file as bytes; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& contents);

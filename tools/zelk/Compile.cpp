@@ -5,16 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-
-bool ReadWholeFile(const std::string& path, std::string& contents)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 int RunCompile(int argc, char** argv)
 {
@@ -32,19 +22,25 @@ int RunCompile(int argc, char** argv)
     if (source.empty()) return UsageError("compile: missing SOURCE");
     if (out.empty()) return UsageError("compile: missing -o SONG");
 
-    std::string text;
-    if (!ReadWholeFile(source, text)) {
-        std::fprintf(stderr, "zelk: compile: cannot read %s\n", source.c_str());
-        return 1;
-    }
+    std::vector<uint8_t> text;
+    if (!ReadSongFile(source, text)) return 1;
     std::vector<uint8_t> bytes;
     std::string error;
     std::vector<std::string> warnings;
-    const bool compiled = CompileSongSource(source, text, bytes, error, warnings);
+    const bool compiled = CompileSongSource(source, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes, error, warnings);
     for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (!compiled) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
+    }
+    // The source language allows songs the player refuses (nothing to play,
+    // a name table beyond the file); they are written, with the reason.
+    char refusal[256];
+    zelk_song* const song = zelk_open(bytes.data(), bytes.size(), refusal, sizeof refusal);
+    if (song) {
+        zelk_close(song);
+    } else {
+        std::fprintf(stderr, "%s: warning: the player refuses this song: %s\n", source.c_str(), refusal);
     }
     return WriteFileAtomically(out, bytes.data(), bytes.size()) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "tools/songsource/SongBytes.h"
 #include "tools/songsource/SongDecompiler.h"
 #include "tools/zelk/Commands.h"
+#include "tools/zelk/SongFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,14 +24,11 @@ int RunDecompile(int argc, char** argv)
     }
     if (songPath.empty()) return UsageError("decompile: missing SONG");
 
-    std::string bytes;
-    if (!ReadWholeFile(songPath, bytes)) {
-        std::fprintf(stderr, "zelk: decompile: cannot read %s\n", songPath.c_str());
-        return 1;
-    }
+    std::vector<uint8_t> bytes;
+    if (!ReadSongFile(songPath, bytes)) return 1;
     SongFile song;
     std::string problem;
-    if (!DecodeSong(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), song, problem)) {
+    if (!DecodeSong(bytes.data(), bytes.size(), song, problem)) {
         std::fprintf(stderr, "%s: not a song file: %s\n", songPath.c_str(), problem.c_str());
         return 1;
     }

@@ -1,9 +1,12 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
 // long one pass of each subsong lasts, as text or JSON, read through libzelk
 // (the name table offset and the track-0 flag straight from the header).
+#include "replayer/SongLength.h"
+#include "replayer/SongPlayer.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,7 +19,14 @@ const char kUsage[] =
     "usage: zelk info SONG.zlk [--json]\n"
     "  Prints the song's header fields, names, counts, subsongs, tick rate and\n"
     "  the length of one pass of each subsong (until it first returns to a\n"
-    "  position, at most 10 minutes).";
+    "  position, at most 10 minutes).  All the subsongs together are measured\n"
+    "  for at most 600000 ticks; a pass that did not end within its share says so.";
+
+// A pass is measured by playing the song, and a crafted file can make that
+// take minutes (255 subsongs that never return, at the highest tick rate);
+// so all subsongs share one budget of ticks, about two seconds of work.
+constexpr int64_t kMeasureTicks = 600000;
+constexpr int64_t kMaxPassSeconds = 600;
 
 // Names are 8-bit texts of the song: printable ASCII as it is, quotes, backslashes
 // and the rest as \xNN, so the quoted name reads back unambiguously.
@@ -56,8 +66,29 @@ std::string JsonString(const std::string& text)
 
 struct Subsong {
     int32_t start;
-    zelk_length pass;
+    int64_t ticks;  // of one pass, or the share measured when it did not end
+    double seconds;
+    bool ended;     // false when the pass did not end within its share
 };
+
+// Measures one pass of each subsong within kMeasureTicks for them all.
+std::vector<Subsong> MeasureSubsongs(zelk_song* song, const std::vector<uint8_t>& bytes)
+{
+    std::vector<Subsong> subsongs;
+    const auto player = std::make_unique<SongPlayer>();
+    if (!player->SetWaveformBank(nullptr) || !player->LoadSong(bytes.data(), static_cast<int32_t>(bytes.size()))) {
+        return subsongs; // libzelk took the same bytes: cannot happen
+    }
+    const int64_t ticksPerSecond = 50 * int64_t{player->song.tickRateMultiplier};
+    const std::vector<PassLength> passes =
+        MeasureSubsongPasses(*player, kMeasureTicks, kMaxPassSeconds * ticksPerSecond);
+    for (size_t k = 0; k < passes.size(); ++k) {
+        subsongs.push_back({zelk_subsong_start(song, static_cast<int32_t>(k)), passes[k].ticks,
+                            static_cast<double>(passes[k].ticks) / static_cast<double>(ticksPerSecond),
+                            passes[k].looped});
+    }
+    return subsongs;
+}
 
 struct SongFacts {
     std::string name;
@@ -74,11 +105,7 @@ SongFacts ReadFacts(zelk_song* song, const std::vector<uint8_t>& bytes)
     facts.name = zelk_song_name(song);
     zelk_get_info(song, &facts.info);
     for (int n = 1; n <= facts.info.instrument_count; ++n) facts.instruments.push_back(zelk_instrument_name(song, n));
-    for (int k = 0; k < facts.info.subsong_count; ++k) {
-        Subsong subsong{zelk_subsong_start(song, k), {}};
-        zelk_measure(song, k, 1, &subsong.pass);
-        facts.subsongs.push_back(subsong);
-    }
+    facts.subsongs = MeasureSubsongs(song, bytes);
     // The library took the file, so its 14-byte header is there.
     facts.nameTableOffset = (bytes[4] << 8) | bytes[5];
     facts.trackZeroStored = (bytes[6] & 0x80) == 0;
@@ -103,8 +130,11 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
     std::printf("subsongs:          %zu\n", song.subsongs.size());
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
         const Subsong& subsong = song.subsongs[k];
-        std::printf("  %3zu from position %d: one pass %.2f s%s\n", k, subsong.start, subsong.pass.seconds,
-                    subsong.pass.loops ? "" : " (no return to a played position within 10 minutes)");
+        if (subsong.ended) {
+            std::printf("  %3zu from position %d: one pass %.2f s\n", k, subsong.start, subsong.seconds);
+        } else {
+            std::printf("  %3zu from position %d: did not end within %.2f s\n", k, subsong.start, subsong.seconds);
+        }
     }
 }
 
@@ -127,7 +157,7 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
         const Subsong& subsong = song.subsongs[k];
         std::printf("    {\"index\": %zu, \"start\": %d, \"passSeconds\": %.3f, \"passTicks\": %lld, \"loops\": %s}%s\n",
-                    k, subsong.start, subsong.pass.seconds, subsong.pass.ticks, subsong.pass.loops ? "true" : "false",
+                    k, subsong.start, subsong.seconds, static_cast<long long>(subsong.ticks), subsong.ended ? "true" : "false",
                     k + 1 < song.subsongs.size() ? "," : "");
     }
     std::printf("  ]\n}\n");
@@ -157,7 +187,7 @@ int RunInfo(int argc, char** argv)
     if (songPath.empty()) return UsageError("info: missing SONG.zlk");
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(songPath, bytes)) return 2;
+    if (!ReadSongFile(songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(songPath, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get(), bytes);

@@ -7,18 +7,18 @@
 namespace {
 
 const ToolCommand kCommands[] = {
-    {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
+    {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank, false},
     {"render", "render SONG -o OUT [--format F] [--seconds S | --loops N] [--subsong K] [--rate HZ]\n"
                "              [--stereo [--separation P]] [--float] [--interpolate] [--fade S]\n"
                "              [--mute LIST] [--solo LIST] [--stems]\n"
                "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
-               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender},
-    {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
+               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender, true},
+    {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo, true},
     {"play", "play SONG [--subsong K] [--watch]\n"
              "                               play a song file or source through the sound device, as a\n"
-             "                               tracker view on a terminal; --watch plays each save", &RunPlay},
-    {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
-    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
+             "                               tracker view on a terminal; --watch plays each save", &RunPlay, true},
+    {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile, false},
+    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile, false},
 };
 
 } // namespace

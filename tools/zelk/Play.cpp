@@ -5,6 +5,7 @@
 // from where the old one stood.  One thread renders, reads keys, watches the
 // file and draws; the device plays from its own.
 #include "platform/sdl/SdlWaveDevice.h"
+#include "tools/CommandTable.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/FileWatch.h"
 #include "tools/zelk/PlayQueue.h"
@@ -77,12 +78,9 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayOptions& options)
             std::puts(kUsage);
             return 0;
         } else if (std::strcmp(arg, "--subsong") == 0 && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0' || value < 0 || value > 255) {
+            if (!ParseWholeNumber(argv[++i], 0, 255, options.subsong)) {
                 return UsageError(std::string("play: --subsong wants a whole number 0..255, not '") + argv[i] + "'");
             }
-            options.subsong = static_cast<int32_t>(value);
         } else if (std::strcmp(arg, "--watch") == 0) {
             options.watch = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
@@ -105,7 +103,7 @@ std::optional<int> FirstLoad(const std::string& path, std::vector<uint8_t>& byte
     std::vector<uint8_t> text;
     if (!ReadSongBytes(path, IsSongSourcePath(path) ? text : bytes, error)) {
         std::fprintf(stderr, "zelk: %s\n", error.c_str());
-        return 2;
+        return 1;
     }
     if (!IsSongSourcePath(path)) return std::nullopt;
     std::vector<std::string> warnings;

@@ -3,6 +3,7 @@
 // pass, 44,100 Hz, 16-bit mono WAV); the options choose the format, rate,
 // channels, length, fade and voices.  Streams in chunks, so memory stays
 // small; the files appear only once complete.
+#include "tools/CommandTable.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 #include "tools/zelk/SoundFile.h"
@@ -27,7 +28,7 @@ const char kUsage[] =
     "usage: zelk render SONG.zlk -o OUT [options]\n"
     "  Renders what the audio output would play: by default one pass as a\n"
     "  44,100 Hz 16-bit mono WAV file.  The format follows OUT's extension\n"
-    "  (.wav .flac .ogg .opus .mp3) or --format.\n"
+    "  (.wav .flac .ogg .opus .mp3) or --format; OUT - is standard output.\n"
     "  --format F      wav, flac, ogg (Vorbis), opus or mp3\n"
     "  --seconds S     render ceil(S / 0.04) blocks of 40 ms instead of whole passes\n"
     "  --loops N       render N passes (default 1); a pass lasts until the song\n"
@@ -70,10 +71,7 @@ bool ParseNumber(const char* text, double& value)
 
 bool ParseWhole(const char* text, int32_t low, int32_t high, int32_t& value)
 {
-    double number;
-    if (!ParseNumber(text, number) || number < low || number > high || number != std::floor(number)) return false;
-    value = static_cast<int32_t>(number);
-    return true;
+    return ParseWholeNumber(text, low, high, value);
 }
 
 // "0,3" as the bit mask 0b1001; false for anything but voices 0..3.
@@ -231,7 +229,7 @@ int RunRender(int argc, char** argv)
     if (parsed >= 0) return parsed;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(options.songPath, bytes)) return 2;
+    if (!ReadSongFile(options.songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(options.songPath, bytes);
     if (!song) return 1;
     zelk_info info;

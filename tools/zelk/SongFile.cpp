@@ -1,10 +1,10 @@
 // Song files and song sources for the zelk subcommands.
 #include "tools/zelk/SongFile.h"
 
+#include "tools/InputFile.h"
 #include "tools/songsource/SongBytes.h"
 #include "tools/songsource/SongSource.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,35 +12,13 @@ namespace {
 
 // Far above any song's structure (about half a megabyte at most), and far
 // above any source that could compile into one.
-constexpr long kMaxSongFileSize = 16L << 20;
+constexpr size_t kMaxSongFileSize = 16 << 20;
 
 } // namespace
 
 bool ReadSongBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    bytes.clear();
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > static_cast<size_t>(kMaxSongFileSize)) {
-            std::fclose(file);
-            error = path + ": larger than 16 MiB, not a song";
-            return false;
-        }
-    }
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        error = path + ": read error";
-        return false;
-    }
-    return true;
+    return ReadInputFile(path, kMaxSongFileSize, bytes, error);
 }
 
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes)

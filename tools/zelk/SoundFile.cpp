@@ -1,11 +1,14 @@
 // libsndfile's formats as zelk render offers them.
 #include "tools/zelk/SoundFile.h"
 
+#include "tools/TemporaryFile.h"
+
 #include <sndfile.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -119,10 +122,29 @@ std::string RefusedSettings(const SoundSettings& settings)
     return "";
 }
 
+namespace {
+
+bool CopyFile(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    std::FILE* out = !in ? nullptr : to == "-" ? stdout : std::fopen(to.c_str(), "wb");
+    bool copied = out != nullptr;
+    char chunk[65536];
+    size_t got;
+    while (copied && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) copied = std::fwrite(chunk, 1, got, out) == got;
+    copied = copied && !std::ferror(in);
+    if (out && (out == stdout ? std::fflush(out) : std::fclose(out)) != 0) copied = false;
+    if (in) std::fclose(in);
+    return copied;
+}
+
+} // namespace
+
 SoundFileWriter::~SoundFileWriter()
 {
     if (file_) sf_close(file_);
     if (!temporary_.empty()) std::remove(temporary_.c_str());
+    ForgetTemporary(temporary_);
 }
 
 bool SoundFileWriter::Fail(const std::string& reason)
@@ -131,6 +153,7 @@ bool SoundFileWriter::Fail(const std::string& reason)
     if (file_) sf_close(file_);
     file_ = nullptr;
     std::remove(temporary_.c_str());
+    ForgetTemporary(temporary_);
     temporary_.clear();
     return false;
 }
@@ -138,12 +161,22 @@ bool SoundFileWriter::Fail(const std::string& reason)
 bool SoundFileWriter::Open(const std::string& path, const SoundSettings& settings)
 {
     path_ = path;
-    temporary_ = path + ".partial";
+    // Most formats go back to their header at the end, which a pipe or a
+    // device cannot do: those get the file from a temporary when it is done.
+    straight_ = StraightTarget(path);
+    target_ = ReplacedFile(path);
+    const char* const folder = std::getenv("TMPDIR");
+    temporary_ = CreateTemporaryBeside(straight_.empty() ? target_ : std::string(folder ? folder : "/tmp") + "/zelk-render");
+    if (temporary_.empty()) {
+        std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
+        return false;
+    }
     SF_INFO info = InfoOf(settings);
     file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
     if (!file_) {
         const std::string reason = sf_strerror(nullptr);
         std::remove(temporary_.c_str());
+        ForgetTemporary(temporary_);
         temporary_.clear();
         std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), reason.c_str());
         return false;
@@ -178,7 +211,13 @@ bool SoundFileWriter::Finish()
 bool SoundFileWriter::Commit()
 {
     if (!finished_ && !Finish()) return false;
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(std::strerror(errno));
+    if (!straight_.empty()) {
+        if (!CopyFile(temporary_, straight_)) return Fail(std::strerror(errno));
+        std::remove(temporary_.c_str());
+    } else if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        return Fail(std::strerror(errno));
+    }
+    ForgetTemporary(temporary_);
     temporary_.clear();
     return true;
 }

@@ -56,7 +56,9 @@ private:
     bool Fail(const std::string& reason);
 
     std::string path_;
+    std::string target_; // the file renamed onto: a symbolic link's target
     std::string temporary_;
     sf_private_tag* file_ = nullptr;
     bool finished_ = false;
+    std::string straight_; // a device, a FIFO or standard output, copied into at the end
 };

@@ -1,0 +1,41 @@
+#include "tools/InputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error)
+{
+    bytes.clear();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    // A directory opens for reading on some systems and fails only at the
+    // first read; say so plainly instead of "read error".
+    struct stat status {};
+    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        error = path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (bytes.size() > maxSize) {
+            std::fclose(file);
+            error = path + ": larger than " + std::to_string(maxSize >> 20) + " MiB";
+            return false;
+        }
+    }
+    const int readError = std::ferror(file) ? errno : 0;
+    std::fclose(file);
+    if (readError != 0) {
+        error = path + ": " + std::strerror(readError);
+        return false;
+    }
+    return true;
+}

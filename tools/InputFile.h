@@ -1,0 +1,12 @@
+// Input files of the tools: read whole, with a message that says why not.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the file at path into bytes.  Anything that cannot be read as a file
+// (missing, unreadable, a directory, larger than maxSize) fails with error set
+// to "PATH: reason".
+bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error);
