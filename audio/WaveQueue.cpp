@@ -29,6 +29,7 @@ bool WaveQueue::Push(WaveHeader& header)
     if (count_ == WaveDevice::kMaxQueued) return false;
     headers_[(first_ + count_) % WaveDevice::kMaxQueued] = &header;
     ++count_;
+    fed_ = true;
     return true;
 }
 
@@ -49,6 +50,10 @@ size_t WaveQueue::Drain(uint8_t* out, size_t bytes, uint32_t level)
             offset_ = 0;
         }
     }
+    if (taken < bytes && fed_) {
+        underruns_.fetch_add(1, std::memory_order_relaxed);
+        missingSamples_.fetch_add((bytes - taken) / static_cast<size_t>(bitsPerSample_ / 8), std::memory_order_relaxed);
+    }
     ApplyLevel(out, taken, bitsPerSample_, level);
     std::memset(out + taken, bitsPerSample_ == 8 ? 128 : 0, bytes - taken);
     return taken;
@@ -62,4 +67,10 @@ void WaveQueue::DiscardAll()
         --count_;
     }
     offset_ = 0;
+    fed_ = false;
+}
+
+uint64_t WaveQueue::MissingMilliseconds() const
+{
+    return missingSamples_.load(std::memory_order_relaxed) * 1000 / static_cast<uint64_t>(sampleRate_);
 }

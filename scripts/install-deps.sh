@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only those that are missing.
-# Usage: scripts/install-deps.sh [build|web|package|test]
+# Usage: scripts/install-deps.sh [build|web|package|test|soak]
 set -euo pipefail
 
 mode=${1:-build}
@@ -8,6 +8,12 @@ packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libnc
 # The web edition: clang for WebAssembly with the C and C++ libraries of
 # wasm32-wasi, and Node.js to serve the site.
 web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
+# The music disk in an X server of its own, driven by keys (the end-to-end
+# tests, scripts/soak.sh).
+x_packages=(xvfb xdotool x11-utils)
+if [ "$mode" = soak ]; then
+  packages+=("${x_packages[@]}")
+fi
 if [ "$mode" = web ]; then
   packages+=("${web_packages[@]}")
 fi
@@ -17,7 +23,7 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   packages+=(dpkg-dev file binutils)
 fi
 if [ "$mode" = test ]; then
-  packages+=(clang libclang-rt-14-dev netpbm xvfb xdotool x11-utils imagemagick)
+  packages+=(clang libclang-rt-14-dev netpbm "${x_packages[@]}" imagemagick)
   # zelk play's terminal view, driven in a terminal multiplexer.
   packages+=(tmux)
   # The Python module's tests.

@@ -18,7 +18,7 @@ bool HeadlessWaveDevice::Open(int32_t sampleRate, int32_t bitsPerSample)
 {
     if (open_ || sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16)) return false;
     bytesPerSecond_ = sampleRate * bitsPerSample / 8;
-    queue_.SetFormat(bitsPerSample);
+    queue_.SetFormat(sampleRate, bitsPerSample);
     scratch_.resize(static_cast<size_t>(bytesPerSecond_)); // up to one second per clock step
     open_ = true;
     closing_ = false;

@@ -3,6 +3,26 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Appends the underruns of the run to the file ZONATRAK_AUDIO_STATS names,
+// for the soak (scripts/soak.sh).
+void AppendAudioStats(const WaveQueue& queue)
+{
+    const char* path = std::getenv("ZONATRAK_AUDIO_STATS");
+    if (!path || !*path) return;
+    std::FILE* file = std::fopen(path, "a");
+    if (!file) return;
+    std::fprintf(file, "underruns %u missing_ms %llu\n", queue.Underruns(),
+                 static_cast<unsigned long long>(queue.MissingMilliseconds()));
+    std::fclose(file);
+}
+
+} // namespace
+
 bool SdlWaveDevice::Open(int32_t sampleRate, int32_t bitsPerSample)
 {
     if (device_ != 0 || (bitsPerSample != 8 && bitsPerSample != 16)) return false;
@@ -14,7 +34,7 @@ bool SdlWaveDevice::Open(int32_t sampleRate, int32_t bitsPerSample)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    queue_.SetFormat(bitsPerSample);
+    queue_.SetFormat(sampleRate, bitsPerSample);
     paused_ = false;
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -109,6 +129,7 @@ bool SdlWaveDevice::Close()
     SDL_CloseAudioDevice(device_); // the callback has stopped once this returns
     device_ = 0;
     queue_.DiscardAll();
+    AppendAudioStats(queue_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return true;
 }
