@@ -27,6 +27,10 @@ struct WaveHeader {
 class WaveDevice {
 public:
     static constexpr int32_t kMaxQueued = 32;
+    // How often the output tries to reopen a lost device: twice a second
+    // finds a device that is back soon enough, without opening devices at
+    // the rate buffers are refilled.
+    static constexpr int32_t kReopenIntervalMs = 500;
 
     virtual ~WaveDevice() = default;
 
@@ -43,6 +47,17 @@ public:
     // Low word: left level, high word: right level, each 0..0xFFFF.
     virtual bool SetVolume(uint32_t volume) = 0;
     virtual bool Close() = 0;
+    // True once the device has gone away while open (unplugged, its sound
+    // server restarted).  Nothing queued plays or is marked done while lost:
+    // the buffers wait.  Reset, Pause, Restart, SetVolume and Close still
+    // work on what the device keeps.
+    virtual bool Lost() { return false; }
+    // Opens the default device again with the format given to Open and
+    // plays on from the first buffer not yet played, in the queued order,
+    // paused if the output was paused.  False while no device can be opened:
+    // the device stays lost.  Called by the thread that refills, while no
+    // other call is made.
+    virtual bool Reopen() { return false; }
     // Brings the done flags of the headers up to date.  A device whose
     // system marks only its own buffer records (Windows' wave-out) copies
     // the marks here; the others keep the flags current by themselves.

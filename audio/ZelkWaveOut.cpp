@@ -112,6 +112,7 @@ void ZelkWaveOut::PlaybackThread()
 
 void ZelkWaveOut::RefillBuffers()
 {
+    if (!DeviceReady()) return;
     device->PollDone();
     for (int32_t i = 0; i < bufferCount; ++i) {
         WaveBuffer& buffer = buffers[i];
@@ -125,6 +126,23 @@ void ZelkWaveOut::RefillBuffers()
         RenderBuffer();
         QueueBuffer(i);
     }
+}
+
+// False while the device is lost; tries to open it again at once, then
+// every WaveDevice::kReopenIntervalMs, with no other device call at the
+// same time.
+bool ZelkWaveOut::DeviceReady()
+{
+    if (!device->Lost()) return true;
+    if (reopenWait > 0) {
+        --reopenWait;
+        return false;
+    }
+    PlatformLockHold hold(refillLock);
+    if (device->Reopen()) return true;
+    const int32_t passMs = framesPerBuffer * 20;
+    reopenWait = WaveDevice::kReopenIntervalMs > passMs ? WaveDevice::kReopenIntervalMs / passMs - 1 : 0;
+    return false;
 }
 
 void ZelkWaveOut::QueueBuffer(int32_t index)
@@ -193,11 +211,13 @@ int32_t ZelkWaveOut::Stop()
 
 int32_t ZelkWaveOut::Pause()
 {
+    PlatformLockHold hold(refillLock);
     return opened && device->Pause() ? 1 : 0;
 }
 
 int32_t ZelkWaveOut::Resume()
 {
+    PlatformLockHold hold(refillLock);
     return opened && device->Restart() ? 1 : 0;
 }
 
@@ -207,6 +227,7 @@ int32_t ZelkWaveOut::SetVolume(int32_t volume)
     if (volume > 64) volume = 64;
     const auto level = static_cast<uint32_t>(volume * 63 / 64);
     const uint32_t word = (level | level << 16) << 10; // the same level on both channels
+    PlatformLockHold hold(refillLock);
     return opened && device->SetVolume(word) ? 1 : 0;
 }
 

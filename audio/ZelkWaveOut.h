@@ -2,7 +2,8 @@
 // ring of device buffers refilled by a background playback thread every
 // 40 ms.  The window thread opens it, starts and stops the thread and
 // switches songs; one lock keeps every switch apart from the render and
-// queueing of each buffer on the playback thread.
+// queueing of each buffer on the playback thread, and every device call of
+// the window thread apart from the reopening of a lost device.
 #pragma once
 
 #include "audio/SampleMixer.h"
@@ -51,6 +52,8 @@ public:
     int32_t PlayingPosition();
 
     // One pass of the playback thread; public for deterministic tests.
+    // While the device is lost nothing is refilled: the queued buffers wait
+    // and the song holds until the device is opened again.
     void RefillBuffers();
 
     WaveDevice* device = nullptr;
@@ -66,8 +69,10 @@ private:
     int32_t StopLocked();
     int32_t PlaySongLocked(SongPlayer* song, int32_t startedSubsong);
     void ReleaseBuffers();
+    bool DeviceReady();
 
     bool opened = false; // the device is open and the buffers exist
+    int32_t reopenWait = 0; // passes before the next try to reopen a lost device
     PlatformLock refillLock;
     PlatformThread playbackThread;
 };

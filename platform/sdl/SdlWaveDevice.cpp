@@ -27,27 +27,42 @@ bool SdlWaveDevice::Open(int32_t sampleRate, int32_t bitsPerSample)
 {
     if (device_ != 0 || (bitsPerSample != 8 && bitsPerSample != 16)) return false;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    SDL_AudioSpec want = {};
-    want.freq = sampleRate;
-    want.format = bitsPerSample == 16 ? AUDIO_S16LSB : AUDIO_U8;
-    want.channels = 1;
-    want.samples = 1024; // about 23 ms at 44,100 Hz: small against the 640 ms ring
-    want.callback = &SdlWaveDevice::Callback;
-    want.userdata = this;
-    SDL_AudioSpec have;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
+    sampleRate_ = sampleRate;
+    bitsPerSample_ = bitsPerSample;
+    device_ = OpenDefault();
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     queue_.SetFormat(sampleRate, bitsPerSample);
+    paused_ = false;
     SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+// The default device for the format given to Open, paused; 0 when none opens.
+uint32_t SdlWaveDevice::OpenDefault()
+{
+    SDL_AudioSpec want = {};
+    want.freq = sampleRate_;
+    want.format = bitsPerSample_ == 16 ? AUDIO_S16LSB : AUDIO_U8;
+    want.channels = 1;
+    want.samples = 1024; // about 23 ms at 44,100 Hz: small against the 640 ms ring
+    want.callback = &SdlWaveDevice::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have;
+    return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // SDL converts to what the device takes
 }
 
 void SdlWaveDevice::Callback(void* self, uint8_t* stream, int length)
 {
     auto* device = static_cast<SdlWaveDevice*>(self);
+    // A lost device still calls back at the playing rate, into nowhere: the
+    // queue waits for the reopened device instead.
+    if (SDL_GetAudioDeviceStatus(device->device_) == SDL_AUDIO_STOPPED) {
+        SDL_memset(stream, device->bitsPerSample_ == 8 ? 128 : 0, static_cast<size_t>(length));
+        return;
+    }
     device->queue_.Drain(stream, static_cast<size_t>(length), device->level_.load(std::memory_order_relaxed));
 }
 
@@ -89,6 +104,7 @@ bool SdlWaveDevice::Pause()
 {
     if (device_ == 0) return false;
     SDL_PauseAudioDevice(device_, 1);
+    paused_ = true;
     return true;
 }
 
@@ -96,6 +112,7 @@ bool SdlWaveDevice::Restart()
 {
     if (device_ == 0) return false;
     SDL_PauseAudioDevice(device_, 0);
+    paused_ = false;
     return true;
 }
 
@@ -114,5 +131,23 @@ bool SdlWaveDevice::Close()
     queue_.DiscardAll();
     AppendAudioStats(queue_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return true;
+}
+
+bool SdlWaveDevice::Lost()
+{
+    // Stopped is what SDL shows for a device gone away; one paused by us
+    // shows paused.
+    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+}
+
+bool SdlWaveDevice::Reopen()
+{
+    if (!Lost()) return false;
+    const uint32_t fresh = OpenDefault(); // paused: its callback waits until device_ names it
+    if (fresh == 0) return false;
+    SDL_CloseAudioDevice(device_); // the lost device's callback has stopped once this returns
+    device_ = fresh;
+    if (!paused_) SDL_PauseAudioDevice(device_, 0);
     return true;
 }

@@ -1,7 +1,9 @@
 // The sound device on SDL2: the default audio device, drained by SDL's
 // callback.  The callback runs on SDL's audio thread; every other call comes
 // from the playback thread or, before it starts and after it ends, the
-// window thread.  The queue is guarded by SDL's device lock.
+// window thread.  The queue is guarded by SDL's device lock.  A device that
+// goes away shows as stopped while still open; Reopen opens the default one
+// in its place and hands it the same queue.
 #pragma once
 
 #include "audio/WaveDevice.h"
@@ -23,11 +25,17 @@ public:
     bool Restart() override;
     bool SetVolume(uint32_t volume) override;
     bool Close() override;
+    bool Lost() override;
+    bool Reopen() override;
 
 private:
     static void Callback(void* self, uint8_t* stream, int length);
+    uint32_t OpenDefault();
 
     uint32_t device_ = 0; // SDL_AudioDeviceID; 0 while closed
+    int32_t sampleRate_ = 0;
+    int32_t bitsPerSample_ = 16;
+    bool paused_ = false; // by Pause, kept across a reopen
     WaveQueue queue_;
     std::atomic<uint32_t> level_{0xFFFF};
 };

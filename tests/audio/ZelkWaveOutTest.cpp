@@ -8,10 +8,12 @@
 #include "replayer/WaveformBank.h"
 #include "tests/replayer/SongBuilder.h"
 #include "tests/support/ManualWaveDevice.h"
+#include "tests/support/RecordingPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -68,6 +70,18 @@ std::vector<std::vector<uint8_t>> ExpectedBuffers(int note, int count, const int
         buffers.push_back(bytes);
     }
     return buffers;
+}
+
+std::vector<uint8_t> Concatenated(const std::vector<std::vector<uint8_t>>& buffers)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::vector<uint8_t>& buffer : buffers) bytes.insert(bytes.end(), buffer.begin(), buffer.end());
+    return bytes;
+}
+
+size_t CountCalls(const std::vector<std::string>& calls, const std::string& call)
+{
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
 }
 
 class ZelkWaveOutTest : public testing::Test {
@@ -224,6 +238,117 @@ TEST_F(ZelkWaveOutTest, StopBackgroundPlayReturnsAtOnceWithoutAThreadAndEndsARun
     device.Finish(16);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(device.Written().size(), 16u); // no refill after the acknowledgement
+}
+
+// The device goes away with buffers queued and others played: nothing is
+// touched while it is lost, the reopen is tried at once and then every
+// 500 ms (12 passes of 40 ms), and the song goes on from where it stood.
+TEST_F(ZelkWaveOutTest, LostDeviceHoldsTheSongAndPlaysOnFromWhereItStoodOnceReopened)
+{
+    RecordingPrompt prompt;
+    ASSERT_EQ(output.Open(44100, 16, 2, 16, 1.0f), 1);
+    LoadedSong song(25);
+    output.PlaySong(&song.player);
+    output.RefillBuffers();
+    device.Finish(5);
+    device.Lose(3);
+    const size_t callsBefore = device.Calls().size();
+    std::vector<int> tries;
+    for (int pass = 0; device.Lost() && pass < 100; ++pass) {
+        const size_t before = CountCalls(device.Calls(), "reopen");
+        output.RefillBuffers();
+        if (CountCalls(device.Calls(), "reopen") > before) tries.push_back(pass);
+        if (device.Lost()) {
+            EXPECT_EQ(device.Written().size(), 16u);
+            EXPECT_EQ(device.Queued(), 11u);
+        }
+    }
+    EXPECT_EQ(tries, (std::vector<int>{0, 12, 24, 36}));
+    // The pass that reopens refills the five played buffers at once.
+    const auto calls = device.Calls();
+    EXPECT_EQ(CountCalls(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()), "write"), 5u);
+
+    for (int i = 0; i < 3; ++i) {
+        device.Finish(16);
+        output.RefillBuffers();
+    }
+    const auto written = device.Written();
+    ASSERT_EQ(written.size(), 16u + 5u + 3u * 16u);
+    EXPECT_TRUE(Concatenated(written) == Concatenated(ExpectedBuffers(25, 69))); // no gap, nothing twice
+    EXPECT_TRUE(RecordingPrompt::Texts().empty());
+}
+
+// The window thread's calls neither wait for the lost device nor report; the
+// playback thread plays on once the device is back, and ends while it is lost.
+TEST_F(ZelkWaveOutTest, ControlsReturnAtOnceWhileTheDeviceIsLost)
+{
+    RecordingPrompt prompt;
+    ASSERT_EQ(output.Open(44100, 16, 2, 16, 1.0f), 1);
+    LoadedSong first(25), second(37);
+    output.PlaySong(&first.player);
+    ASSERT_EQ(output.StartBackgroundPlay(), 1);
+    while (device.Written().size() < 16) std::this_thread::sleep_for(1ms);
+
+    device.Lose(1); // back on the second try, about 500 ms later
+    std::this_thread::sleep_for(100ms);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(output.Stop(), 1);
+    EXPECT_EQ(output.SwitchSong(&second.player, 0), 1);
+    EXPECT_EQ(output.Pause(), 1);
+    EXPECT_EQ(output.Resume(), 1);
+    EXPECT_EQ(output.SetVolume(64), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_TRUE(device.Lost());
+    EXPECT_EQ(device.Written().size(), 16u); // nothing rendered while lost
+
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (device.Written().size() < 32 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    const auto written = device.Written();
+    ASSERT_EQ(written.size(), 32u);
+    EXPECT_FALSE(device.Lost());
+
+    device.Lose(1000000);
+    std::this_thread::sleep_for(100ms);
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(output.StopBackgroundPlay(), 1);
+    EXPECT_EQ(output.Close(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_TRUE(RecordingPrompt::Texts().empty());
+}
+
+// Losses and reopens between song switches, pauses and the device playing
+// on its own thread (ThreadSanitizer watches this test).
+TEST_F(ZelkWaveOutTest, SurvivesLossesWhileSwitchingAndPlaying)
+{
+    ASSERT_EQ(output.Open(44100, 16, 2, 16, 1.0f), 1);
+    LoadedSong first(25), second(37);
+    output.PlaySong(&first.player);
+    ASSERT_EQ(output.StartBackgroundPlay(), 1);
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        while (!done) {
+            device.Finish(1);
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int round = 0; round < 20; ++round) {
+        device.Lose(0); // reopened on the next pass
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_EQ(output.SwitchSong(i % 2 ? &first.player : &second.player, 0), 1);
+            if (i % 10 == 0) {
+                output.Pause();
+                output.Resume();
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (device.Lost() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    EXPECT_FALSE(device.Lost());
+    done = true;
+    player.join();
+    EXPECT_EQ(output.StopBackgroundPlay(), 1);
+    EXPECT_EQ(output.Close(), 1);
 }
 
 } // namespace

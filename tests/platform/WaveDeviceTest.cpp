@@ -1,5 +1,6 @@
 // The two real devices behave alike: buffers play in order at about the real
-// rate, a reset discards everything at once, a paused device plays nothing.
+// rate, a reset discards everything at once, a paused device plays nothing,
+// and neither counts itself lost while it plays or is paused.
 #include "platform/headless/HeadlessWaveDevice.h"
 #include "platform/sdl/SdlWaveDevice.h"
 
@@ -64,6 +65,8 @@ TEST_P(WaveDeviceTest, PlaysBuffersInOrderAndMarksThemDone)
     for (WaveHeader& header : headers_) Queue(header);
     for (const WaveHeader& header : headers_) EXPECT_FALSE(header.Done());
     EXPECT_FALSE(device_->Unprepare(headers_[3])); // still queued
+    EXPECT_FALSE(device_->Lost());
+    EXPECT_FALSE(device_->Reopen()); // a device that plays is not replaced
     ASSERT_TRUE(WaitDone(headers_[0], 2000ms));
     EXPECT_FALSE(headers_[3].Done());
     ASSERT_TRUE(WaitDone(headers_[3], 2000ms));
@@ -78,6 +81,7 @@ TEST_P(WaveDeviceTest, ResetDiscardsEverythingAtOnce)
     for (WaveHeader& header : headers_) Queue(header);
     std::this_thread::sleep_for(100ms); // paused: nothing plays
     for (const WaveHeader& header : headers_) EXPECT_FALSE(header.Done());
+    EXPECT_FALSE(device_->Lost()); // paused by us, not gone
     ASSERT_TRUE(device_->Reset());
     for (const WaveHeader& header : headers_) EXPECT_TRUE(header.Done());
     ASSERT_TRUE(device_->Restart());

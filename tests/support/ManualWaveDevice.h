@@ -1,6 +1,8 @@
 // A sound device the test plays by hand: written buffers wait until the test
 // finishes them, so refill order and stops can be checked step by step.
-// Every call is recorded in order.
+// Every call is recorded in order, but for Lost: the output asks it on
+// every pass.  The test can lose the device, which then plays nothing until
+// a Reopen it does not refuse.
 #pragma once
 
 #include "audio/WaveDevice.h"
@@ -60,10 +62,38 @@ public:
         return wasOpen;
     }
 
+    bool Lost() override
+    {
+        std::lock_guard lock(mutex_);
+        return lost_;
+    }
+    bool Reopen() override
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back("reopen");
+        if (!lost_) return false;
+        if (refusals_ > 0) {
+            --refusals_;
+            return false;
+        }
+        lost_ = false;
+        return true;
+    }
+
+    // The device goes away; the next refusals tries to reopen it fail.
+    void Lose(int refusals)
+    {
+        std::lock_guard lock(mutex_);
+        lost_ = true;
+        refusals_ = refusals;
+    }
+
     // Plays the oldest queued buffers: marks up to count of them done.
+    // A lost device plays nothing.
     void Finish(size_t count)
     {
         std::lock_guard lock(mutex_);
+        if (lost_) return;
         for (; count > 0 && !queued_.empty(); --count) {
             queued_.front()->flags.fetch_or(WaveHeader::kDone);
             queued_.pop_front();
@@ -94,6 +124,8 @@ private:
 
     mutable std::mutex mutex_;
     bool open_ = false;
+    bool lost_ = false;
+    int refusals_ = 0;
     int32_t bitsPerSample_ = 16;
     std::deque<WaveHeader*> queued_;
     std::vector<std::vector<uint8_t>> written_;

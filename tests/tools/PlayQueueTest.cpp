@@ -1,11 +1,16 @@
 // zelk play's device queue on a device played by hand: the buffers are the
 // song's render in order, and what is heard is the oldest buffer still
-// queued, also after a jump drops the queue.  Single-threaded.
+// queued, also after a jump drops the queue, and the song holds while the
+// device is lost.  Single-threaded.
 #include "tests/libzelk/ZelkHandle.h"
 #include "tests/support/ManualWaveDevice.h"
 #include "tools/zelk/PlayQueue.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -54,6 +59,43 @@ TEST(PlayQueue, QueuesTheRenderInOrderAndTellsWhatIsHeard)
     // Run dry, the device still shows the last buffer rendered.
     device.Finish(PlayQueue::kBufferCount);
     EXPECT_EQ(queue.Heard().order, 2u * PlayQueue::kBufferCount + 1);
+}
+
+// Unplugged with two buffers played: the queued two wait, the reopen is
+// tried at once and again after the interval, and the song goes on from
+// where it stood.
+TEST(PlayQueue, HoldsWhileTheDeviceIsLostAndPlaysOnOnceReopened)
+{
+    const std::vector<uint8_t> bytes = ReadSongFile(EXAMPLE_SONG);
+    ZelkHandle song = OpenSong(bytes), reference = OpenSong(bytes);
+    ASSERT_TRUE(song && reference);
+    ManualWaveDevice device;
+    device.Open(44100, 16);
+    PlayQueue queue(device, song.get());
+    const auto reopens = [&] {
+        const std::vector<std::string> calls = device.Calls();
+        return std::count(calls.begin(), calls.end(), "reopen");
+    };
+
+    queue.Refill();
+    device.Finish(2);
+    device.Lose(1);
+    queue.Refill(); // refused
+    queue.Refill(); // too soon to try again
+    EXPECT_EQ(reopens(), 1);
+    EXPECT_EQ(device.Written().size(), static_cast<size_t>(PlayQueue::kBufferCount));
+    EXPECT_EQ(queue.Heard().order, 3u);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(WaveDevice::kReopenIntervalMs + 10));
+    queue.Refill();
+    EXPECT_EQ(reopens(), 2);
+    EXPECT_FALSE(device.Lost());
+    device.Finish(PlayQueue::kBufferCount);
+    queue.Refill();
+    std::vector<uint8_t> played;
+    for (const std::vector<uint8_t>& buffer : device.Written()) played.insert(played.end(), buffer.begin(), buffer.end());
+    constexpr int64_t kBuffers = 2 + 2 * PlayQueue::kBufferCount;
+    EXPECT_TRUE(played == LittleEndian(RenderAll<int16_t>(reference.get(), 1, kBuffers * PlayQueue::kBufferFrames)));
 }
 
 } // namespace

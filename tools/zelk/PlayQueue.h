@@ -8,6 +8,7 @@
 #include "audio/WaveDevice.h"
 #include "zelk/zelk.h"
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,8 @@ public:
     PlayQueue(WaveDevice& device, zelk_song* song);
 
     // Renders and queues every buffer the device has finished, oldest first.
+    // While the device is lost the queued buffers wait and the song holds;
+    // the device is reopened at once, then every WaveDevice::kReopenIntervalMs.
     void Refill();
     // Drops what is queued, for a change to be heard at once (a jump, another
     // subsong); the next Refill renders from the song's new place.
@@ -48,6 +51,7 @@ private:
     };
 
     void Render(Buffer& buffer);
+    bool DeviceReady();
 
     WaveDevice& device;
     zelk_song* song;
@@ -55,4 +59,5 @@ private:
     std::vector<int16_t> samples = std::vector<int16_t>(kBufferFrames);
     uint64_t rendered = 0;
     int64_t nextStartFrame = 0;
+    std::chrono::steady_clock::time_point nextReopen; // the earliest next try
 };
