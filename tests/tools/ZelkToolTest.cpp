@@ -130,6 +130,27 @@ TEST(ZelkToolTest, WritesIntoPipesAndDevicesAndThroughLinks)
     EXPECT_EQ(folder.Read("real.wav"), folder.Read("ref.wav"));
 }
 
+// Two runs writing one output at once each write a temporary of their own:
+// the output is one song or the other, never a mix.
+TEST(ZelkToolTest, RunsWritingOneOutputAtOnceLeaveOneWholeSong)
+{
+    TempFolder folder;
+    const std::string songs = ZT_SONG_DIR;
+    const std::string render = kZelk + " render --seconds 8 ";
+    ASSERT_EQ(RunTool(render + songs + "/1.zlk -o one.wav").status, 0);
+    ASSERT_EQ(RunTool(render + songs + "/2.zlk -o two.wav").status, 0);
+    const std::string one = folder.Read("one.wav"), two = folder.Read("two.wav");
+    for (int run = 0; run < 8; ++run) {
+        const ToolResult both = RunTool("{ " + render + songs + "/1.zlk -o out.wav & " + render + songs +
+                                        "/2.zlk -o out.wav & wait %1 && wait %2; } && echo both-ended");
+        EXPECT_NE(both.output.find("both-ended"), std::string::npos) << both.output;
+        const std::string out = folder.Read("out.wav");
+        EXPECT_TRUE(out == one || out == two) << "run " << run << ": a mix of " << out.size() << " bytes";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 3)
+            << "a temporary is left";
+    }
+}
+
 TEST(ZelkToolTest, InfoBoundsTheMeasurementOfEndlessSubsongs)
 {
     // 255 subsongs at the highest tick rate that stay on one step for ever.
