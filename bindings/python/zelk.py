@@ -6,6 +6,9 @@
         song.configure(channels=2, rate=48000, passes=2)
         song.select_subsong(0)
         stereo = song.render(dtype="float32")     # shape (frames, 2)
+        song.positions[0].track, song.row(0, 0)   # the order list and the track rows
+        song.jump(2, 16)                          # position 2, row 16
+        song.replace(open("song.zlk", "rb").read())  # the next version, from where it stands
 
 The library is found through the ZELK_LIBRARY environment variable (a path),
 else as the installed libzelk.
@@ -17,7 +20,7 @@ from collections import namedtuple
 
 import numpy as np
 
-__all__ = ["Song", "ZelkError", "Info", "Length", "Playback", "Voice", "version"]
+__all__ = ["Song", "ZelkError", "Info", "Length", "Playback", "Voice", "Position", "Row", "version"]
 
 WAVEFORM_LENGTH = 640
 _CHUNK_FRAMES = 65536
@@ -42,6 +45,14 @@ class _Playback(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in ("subsong", "position", "row", "speed", "passes", "ended")]
 
 
+class _Position(ctypes.Structure):
+    _fields_ = [("track", ctypes.c_int * 4), ("transpose", ctypes.c_int * 4)]
+
+
+class _Row(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("note", "instrument", "command", "parameter")]
+
+
 class _Voice(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in ("instrument", "note", "volume", "period", "waveform")] + [
         ("samples", ctypes.c_byte * WAVEFORM_LENGTH)]
@@ -51,6 +62,8 @@ Info = namedtuple("Info", [name for name, _ in _Info._fields_])
 Length = namedtuple("Length", ["ticks", "seconds", "frames", "loops"])
 Playback = namedtuple("Playback", [name for name, _ in _Playback._fields_])
 Voice = namedtuple("Voice", ["instrument", "note", "volume", "period", "waveform", "samples"])
+Position = namedtuple("Position", ["track", "transpose"])  # four voices each
+Row = namedtuple("Row", [name for name, _ in _Row._fields_])
 
 
 def _load_library():
@@ -79,6 +92,10 @@ def _load_library():
         "zelk_measure": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Length)]),
         "zelk_get_playback": (ctypes.c_int, [song_p, ctypes.POINTER(_Playback)]),
         "zelk_get_voice": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Voice)]),
+        "zelk_jump": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int]),
+        "zelk_replace": (ctypes.c_int, [song_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
+        "zelk_get_position": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Position)]),
+        "zelk_get_row": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Row)]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(lib, name)
@@ -174,6 +191,18 @@ class Song:
     def seek(self, position):
         _check(_lib.zelk_seek_position(self._song(), int(position)))
 
+    def jump(self, position, row=0):
+        """Goes on at the row of the position; the voices and the speed carry on."""
+        _check(_lib.zelk_jump(self._song(), int(position), int(row)))
+
+    def replace(self, data):
+        """Plays another version of the song (bytes) from where this one
+        stands; on refusal raises ZelkError and the old version plays on."""
+        data = bytes(data)
+        error = ctypes.create_string_buffer(256)
+        if _lib.zelk_replace(self._song(), data, len(data), error, len(error)) < 0:
+            raise ZelkError(_text(error.value))
+
     def render(self, frames=None, dtype=np.int16):
         """Renders up to frames frames (all that is left of the passes when
         None) as an array of int16 or float32: shape (frames,) in mono,
@@ -217,6 +246,22 @@ class Song:
         """Names of instruments 1, 2, ... in order."""
         count = self.info.instrument_count
         return [_text(_lib.zelk_instrument_name(self._song(), n)) for n in range(1, count + 1)]
+
+    @property
+    def positions(self):
+        """The order list: what each voice plays at each position."""
+        entries = []
+        for n in range(self.info.position_count):
+            entry = _Position()
+            _check(_lib.zelk_get_position(self._song(), n, ctypes.byref(entry)))
+            entries.append(Position(tuple(entry.track), tuple(entry.transpose)))
+        return entries
+
+    def row(self, track, row):
+        """A row of a track as stored, before any transpose."""
+        stored = _Row()
+        _check(_lib.zelk_get_row(self._song(), int(track), int(row), ctypes.byref(stored)))
+        return Row(*(getattr(stored, name) for name in Row._fields))
 
     def subsong_start(self, subsong):
         return _check(_lib.zelk_subsong_start(self._song(), int(subsong)))

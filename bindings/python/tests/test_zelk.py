@@ -77,6 +77,33 @@ def test_read_outs():
         assert song.playback().position == info.position_count - 1
 
 
+def test_order_list_rows_jump_and_replace():
+    data = open(song_path(5), "rb").read()
+    with zelk.Song(data, passes=0) as song, zelk.Song(data, passes=0) as plain:
+        info = song.info
+        positions = song.positions
+        assert len(positions) == info.position_count
+        assert all(0 <= t < info.track_count for p in positions for t in p.track)
+        rows = [song.row(t, r) for t in range(info.track_count) for r in range(info.track_length)]
+        assert any(r.note for r in rows)
+        assert all(0 <= r.command <= 15 and 0 <= r.instrument <= info.instrument_count for r in rows)
+        # The same version put in place plays on without a seam.
+        first = song.render(30000)
+        song.replace(data)
+        assert np.array_equal(np.concatenate([first, song.render(30000)]), plain.render(60000))
+        with pytest.raises(zelk.ZelkError, match="not a playable song"):
+            song.replace(b"ZLK\x07" + bytes(100))
+        assert np.array_equal(song.render(20000), plain.render(20000))
+        song.jump(info.position_count - 1, 1)
+        song.render(1)
+        playback = song.playback()
+        assert (playback.position, playback.row) == (info.position_count - 1, 1)
+        with pytest.raises(zelk.ZelkError):
+            song.row(info.track_count, 0)
+        with pytest.raises(zelk.ZelkError):
+            song.jump(info.position_count, 0)
+
+
 def test_refused_bytes_and_bad_arguments_raise():
     with pytest.raises(zelk.ZelkError, match="not a playable song"):
         zelk.Song(b"ZLK\x07" + bytes(100))
