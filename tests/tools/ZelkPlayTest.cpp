@@ -4,6 +4,7 @@
 // --watch, with SDL's "disk" driver writing what the device plays to a file
 // that is compared with libzelk's renders.
 #include "tests/libzelk/ZelkHandle.h"
+#include "tests/support/LostDevice.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -173,54 +174,13 @@ void ExpectEndedWithASaneTerminal(const TmuxPane& pane)
     EXPECT_EQ(screen.find("order"), std::string::npos) << "the view is still on the screen:\n" << screen;
 }
 
-// SDL's disk driver writes into a FIFO.  When its reader goes, the write
-// fails and SDL counts the device as lost; zelk play must hold the song and
-// go on into the next reader, as after a headset is unplugged and plugged in.
+// The device goes away and comes back: zelk play holds the song and goes on.
 TEST(ZelkPlayTest, PlaysOnWhenTheDeviceGoesAwayAndComesBack)
 {
     TempFolder folder;
-    const std::string script =
-        "set -u\n"
-        "mkfifo device\n"
-        "wait_for() { for _ in $(seq 400); do [ $(stat -c %s \"$1\" 2>/dev/null || echo 0) -ge 88200 ] && return 0; "
-        "sleep 0.05; done; echo \"$1 got no sound\"; }\n"
-        "cat device >first & reader=$!\n"
-        "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device " + kPlay + EXAMPLE_SONG + " >play.log 2>&1 & play=$!\n"
-        "wait_for first\n"
-        "kill $reader\n"
-        "sleep 1\n"
-        "kill -0 $play || echo 'zelk play ended when the device went away'\n"
-        "cat device >second & reader=$!\n"
-        "wait_for second\n"
-        "kill -INT $play; wait $play; echo \"exit $?\"\n"
-        "kill $reader\n";
-    folder.Write("lose.sh", script);
-    const ToolResult result = RunTool("bash lose.sh");
-    ASSERT_NE(result.output.find("exit 0"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("got no sound"), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find("ended"), std::string::npos) << result.output;
-
-    // Each stream is silence while the device starts, then the song; the
-    // second goes on from where the first stopped, short of what SDL had
-    // taken for the device as it went (a few of its 1,024-sample blocks).
-    const std::vector<int16_t> render = ExampleRender(0);
-    const auto samplesOf = [&](const std::string& name) {
-        const std::string bytes = folder.Read(name);
-        return StreamSamples(bytes, 0, static_cast<int64_t>(bytes.size()));
-    };
-    const std::vector<int16_t> first = samplesOf("first"), second = samplesOf("second");
-    const auto firstStart = std::search(first.begin(), first.end(), render.begin(), render.begin() + 2048);
-    ASSERT_NE(firstStart, first.end()) << "the first stream does not start the song";
-    ASSERT_TRUE(std::equal(firstStart, first.end(), render.begin())) << "the first stream is not the song";
-    const auto heard = first.end() - firstStart;
-
-    const auto secondStart = std::find_if(second.begin(), second.end(), [](int16_t s) { return s != 0; });
-    ASSERT_GT(second.end() - secondStart, 4096);
-    const auto resumed = std::search(render.begin(), render.end(), secondStart, secondStart + 4096);
-    ASSERT_NE(resumed, render.end()) << "the second stream is not the song";
-    EXPECT_TRUE(std::equal(secondStart, second.end(), resumed)) << "the second stream leaves the song";
-    EXPECT_GE(resumed - render.begin(), heard) << "played again";
-    EXPECT_LE(resumed - render.begin() - heard, 44100 / 4) << "skipped";
+    const LostDeviceRun run = PlayThroughALostDevice(folder, kPlay + EXAMPLE_SONG, "INT");
+    EXPECT_NE(run.result.output.find("exit 0"), std::string::npos) << run.result.output;
+    ExpectTheSongGoesOn(run, ExampleRender(0));
 }
 
 TEST(ZelkPlayView, ShowsTheSongAndTheKeysMutePauseMoveAndQuit)
