@@ -52,7 +52,7 @@ const fs::path& Root()
 }
 
 // Runs the command with these arguments and checks its status and what it
-// left in the folder: the input, and output only when it succeeded.
+// left in the folder: the input, and output exactly when it succeeded.
 void Check(const std::string& name, Command command, std::vector<std::string> arguments, const fs::path& output = {})
 {
     std::vector<char*> argv;
@@ -60,13 +60,16 @@ void Check(const std::string& name, Command command, std::vector<std::string> ar
     argv.push_back(nullptr);
     const int status = command(static_cast<int>(arguments.size()), argv.data());
     if (status != 0 && status != 1) Fail(name, "ended with status " + std::to_string(status));
+    bool written = false;
     for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
         const fs::path& path = entry.path();
         if (path.filename() == "input") continue;
         if (path != output) Fail(name, "left " + path.string() + " behind");
         if (status != 0) Fail(name, "failed but wrote " + path.string());
-        fs::remove(path);
+        written = true;
     }
+    if (written) fs::remove(output);
+    if (status == 0 && !output.empty() && !written) Fail(name, "succeeded without writing " + output.string());
 }
 
 } // namespace
