@@ -26,14 +26,6 @@ bool ParseWholeNumber(const char* text, int32_t low, int32_t high, int32_t& valu
 
 namespace {
 
-bool WantsHelp(int argc, char** argv)
-{
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) return true;
-    }
-    return false;
-}
-
 int Dispatch(const char* tool, const ToolCommand* commands, size_t count, int argc, char** argv)
 {
     if (argc < 2) return ToolUsageError(tool, "missing command");
@@ -46,10 +38,6 @@ int Dispatch(const char* tool, const ToolCommand* commands, size_t count, int ar
     }
     for (size_t i = 0; i < count; ++i) {
         if (std::strcmp(name, commands[i].name) != 0) continue;
-        if (!commands[i].printsOwnHelp && WantsHelp(argc - 2, argv + 2)) {
-            std::printf("usage: %s %s\n", tool, commands[i].usage);
-            return 0;
-        }
         return commands[i].run(argc - 2, argv + 2);
     }
     return ToolUsageError(tool, std::string("unknown command '") + name + "'");

@@ -82,8 +82,10 @@ TEST(IlbmTool, BadArgumentsAndBadInputFailClearlyAndLeaveNoFile)
     } cases[] = {
         {"", 2, "missing command"},
         {"tojpeg a b", 2, "unknown command 'tojpeg'"},
-        {"topng body-first.iff", 2, "topng: expected IN.iff OUT.png"},
-        {"info a b", 2, "info: expected IN.iff"},
+        {"topng body-first.iff", 2, "topng: missing OUT.png"},
+        {"info a b", 2, "info: unexpected argument 'b'"},
+        {"info -x.iff", 2, "info: unknown option '-x.iff'"},
+        {"info -- -x.iff", 1, "cannot read -x.iff"},
         {"topng missing.iff out.png", 1, "cannot read missing.iff"},
         {"topng not-iff.iff out.png", 1, "not-iff.iff is not an IFF file"},
         {"topng body-first.iff out.png", 1, "ilbm: body-first.iff: BODY before BMHD"},

@@ -86,7 +86,7 @@ TEST(ShotTool, HelpAndBadArguments)
         {"--frames 800 --keys 700:G3 -o out", "bad key release '700:G3'"},
         {"--frames 800 --keys 900:F3 -o out", "comes after the last frame written (800)"},
         {"--frames 1 --frames 2 -o out", "--frames given twice"},
-        {"--frames 1 -o out --size 3", "unknown argument '--size'"},
+        {"--frames 1 -o out --size 3", "unknown option '--size'"},
     };
     for (const Case& c : cases) {
         TempFolder folder;

@@ -2,12 +2,25 @@
 // and whether it decodes whole.
 #include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
+#include "tools/CommandLine.h"
 #include "tools/ilbm/Commands.h"
 
 #include <algorithm>
 #include <cstdio>
 
+namespace ilbm_tool {
+
 namespace {
+
+const CommandSyntax kSyntax{
+    .tool = "ilbm",
+    .command = "info",
+    .usage = "usage: ilbm info IN.iff\n"
+             "  Prints the picture's form, chunks, header and palette, and whether its\n"
+             "  pixels decode whole.",
+    .arguments = {"IN.iff"},
+    .required = 1,
+};
 
 uint32_t BigEndian32(const uint8_t* p)
 {
@@ -58,8 +71,9 @@ void PrintChunks(const std::vector<uint8_t>& bytes)
 
 int RunInfo(int argc, char** argv)
 {
-    if (argc != 1) return UsageError("info: expected IN.iff");
-    const std::string in = argv[0];
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return *status;
+    const std::string& in = line.Argument(0);
     std::vector<uint8_t> bytes;
     if (!ReadIffFile(in, bytes)) return 1;
     std::printf("%s\n", in.c_str());
@@ -81,3 +95,5 @@ int RunInfo(int argc, char** argv)
     std::printf("pixels: %d x %d decoded whole\n", picture.Width, picture.Height);
     return 0;
 }
+
+} // namespace ilbm_tool

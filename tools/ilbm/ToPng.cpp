@@ -2,6 +2,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
 #include "tools/AtomicFile.h"
+#include "tools/CommandLine.h"
 #include "tools/IndexedPng.h"
 #include "tools/ilbm/Commands.h"
 
@@ -9,7 +10,19 @@
 #include <cstdio>
 #include <vector>
 
+namespace ilbm_tool {
+
 namespace {
+
+const CommandSyntax kSyntax{
+    .tool = "ilbm",
+    .command = "topng",
+    .usage = "usage: ilbm topng IN.iff OUT.png\n"
+             "  Writes the picture as an 8-bit indexed PNG that carries the picture's\n"
+             "  palette (indices beyond it as a grey ramp); OUT.png - is standard output.",
+    .arguments = {"IN.iff", "OUT.png"},
+    .required = 2,
+};
 
 // The PNG palette: the picture's colours, then, for indices the picture uses
 // but its colour map lacks (or when it has none), a grey ramp from black at
@@ -42,8 +55,10 @@ std::vector<uint8_t> PngPalette(const Bitmap& picture, uint32_t& entries)
 
 int RunToPng(int argc, char** argv)
 {
-    if (argc != 2) return UsageError("topng: expected IN.iff OUT.png");
-    const std::string in = argv[0], out = argv[1];
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return *status;
+    const std::string& in = line.Argument(0);
+    const std::string& out = line.Argument(1);
     std::vector<uint8_t> bytes;
     if (!ReadIffFile(in, bytes)) return 1;
 
@@ -69,3 +84,5 @@ int RunToPng(int argc, char** argv)
     }
     return WriteFileAtomically(out, png.data(), png.size()) ? 0 : 1;
 }
+
+} // namespace ilbm_tool

@@ -5,6 +5,7 @@
 #include "app/Scene.h"
 #include "data/FailureReport.h"
 #include "tools/AtomicFile.h"
+#include "tools/CommandLine.h"
 #include "tools/IndexedPng.h"
 
 #include <algorithm>
@@ -32,29 +33,27 @@ struct Options {
     std::string folder;
 };
 
-void PrintUsage()
-{
-    std::puts(
-        "usage: zonatrak-shot --frames LIST [--keys LIST] -o DIR\n"
-        "\n"
-        "Runs the presentation without a window or sound and writes each listed\n"
-        "frame, as it stands once drawn, to DIR/frame-N.png: an 8-bit indexed PNG\n"
-        "whose palette is the display palette.\n"
-        "\n"
-        "options:\n"
-        "  --frames LIST   frame numbers, comma-separated, such as 0,1,200,600,1000\n"
-        "                  (0..9999999; frames 0..599 are the intro)\n"
-        "  --keys LIST     key releases FRAME:KEY, comma-separated, such as 700:F3,900:F8;\n"
-        "                  the key (F1..F12) is released just before that frame is drawn\n"
-        "  -o DIR          the folder for the pictures (created when missing)\n"
-        "  -h, --help      show this text");
-}
-
-int UsageError(const std::string& message)
-{
-    std::fprintf(stderr, "zonatrak-shot: %s\n(zonatrak-shot --help shows the usage)\n", message.c_str());
-    return 2;
-}
+const CommandSyntax kSyntax{
+    .tool = "zonatrak-shot",
+    .usage = "usage: zonatrak-shot --frames LIST [--keys LIST] -o DIR\n"
+             "\n"
+             "Runs the presentation without a window or sound and writes each listed\n"
+             "frame, as it stands once drawn, to DIR/frame-N.png: an 8-bit indexed PNG\n"
+             "whose palette is the display palette.\n"
+             "\n"
+             "options:\n"
+             "  --frames LIST   frame numbers, comma-separated, such as 0,1,200,600,1000\n"
+             "                  (0..9999999; frames 0..599 are the intro)\n"
+             "  --keys LIST     key releases FRAME:KEY, comma-separated, such as 700:F3,900:F8;\n"
+             "                  the key (F1..F12) is released just before that frame is drawn\n"
+             "  -o DIR          the folder for the pictures (created when missing)\n"
+             "  -h, --help      show this text",
+    .options = {
+        {.name = "--frames", .value = "LIST", .required = true},
+        {.name = "--keys", .value = "LIST"},
+        {.name = "-o", .value = "DIR", .required = true},
+    },
+};
 
 bool ParseFrame(std::string_view text, int32_t& frame)
 {
@@ -84,32 +83,12 @@ std::vector<std::string_view> SplitCommas(std::string_view text)
     }
 }
 
-// Returns an empty string when the arguments are good, else what is wrong.
-std::string ParseArguments(int argc, char** argv, Options& options, bool& help)
+// The frames and key releases of a command line that fits the syntax;
+// returns an empty string when they are good, else what is wrong.
+std::string ReadLists(const CommandLine& line, Options& options)
 {
-    const char* frames = nullptr;
-    const char* keys = nullptr;
-    const char* folder = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
-            help = true;
-            return "";
-        }
-        const char** target = argument == "--frames" ? &frames
-                              : argument == "--keys" ? &keys
-                              : argument == "-o"     ? &folder
-                                                     : nullptr;
-        if (!target) return "unknown argument '" + std::string(argument) + "'";
-        if (*target) return std::string(argument) + " given twice";
-        if (i + 1 >= argc) return std::string(argument) + " needs a value";
-        *target = argv[++i];
-    }
-    if (!frames) return "missing --frames";
-    if (!folder || !*folder) return "missing -o DIR";
-    options.folder = folder;
-
-    for (std::string_view item : SplitCommas(frames)) {
+    options.folder = line.Value("-o");
+    for (std::string_view item : SplitCommas(line.Value("--frames"))) {
         int32_t frame = 0;
         if (!ParseFrame(item, frame)) {
             return "bad frame '" + std::string(item) + "' in --frames (whole numbers 0..9999999, comma-separated)";
@@ -119,8 +98,8 @@ std::string ParseArguments(int argc, char** argv, Options& options, bool& help)
     std::sort(options.frames.begin(), options.frames.end());
     options.frames.erase(std::unique(options.frames.begin(), options.frames.end()), options.frames.end());
 
-    if (keys) {
-        for (std::string_view item : SplitCommas(keys)) {
+    if (line.Has("--keys")) {
+        for (std::string_view item : SplitCommas(line.Value("--keys"))) {
             const size_t colon = item.find(':');
             KeyRelease release{};
             if (colon == std::string_view::npos || !ParseFrame(item.substr(0, colon), release.frame) ||
@@ -185,14 +164,11 @@ bool WriteFrames(const std::vector<EncodedFrame>& frames)
 
 int main(int argc, char** argv)
 {
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc - 1, argv + 1, line)) return *status;
     Options options;
-    bool help = false;
-    const std::string problem = ParseArguments(argc, argv, options, help);
-    if (help) {
-        PrintUsage();
-        return 0;
-    }
-    if (!problem.empty()) return UsageError(problem);
+    const std::string problem = ReadLists(line, options);
+    if (!problem.empty()) return CommandUsageError(kSyntax, problem);
 
     std::error_code error;
     std::filesystem::create_directories(options.folder, error);

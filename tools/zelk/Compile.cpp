@@ -1,26 +1,34 @@
 // zelk compile: a song source into a song file.
 #include "tools/AtomicFile.h"
+#include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
 #include <cstdio>
-#include <cstring>
+
+namespace zelk_tool {
+
+namespace {
+
+const CommandSyntax kSyntax{
+    .tool = "zelk",
+    .command = "compile",
+    .usage = "usage: zelk compile SOURCE -o SONG\n"
+             "  Compiles a song source (.zsrc) into a song file (.zlk).  Mistakes and\n"
+             "  warnings name the line and column of the source.",
+    .options = {{.name = "--output", .shortName = "-o", .value = "SONG", .required = true}},
+    .arguments = {"SOURCE"},
+    .required = 1,
+};
+
+} // namespace
 
 int RunCompile(int argc, char** argv)
 {
-    std::string source;
-    std::string out;
-    for (int i = 0; i < argc; ++i) {
-        if ((std::strcmp(argv[i], "-o") == 0 || std::strcmp(argv[i], "--output") == 0) && i + 1 < argc) {
-            out = argv[++i];
-        } else if (argv[i][0] == '-' || !source.empty()) {
-            return UsageError(std::string("compile: unexpected argument '") + argv[i] + "'");
-        } else {
-            source = argv[i];
-        }
-    }
-    if (source.empty()) return UsageError("compile: missing SOURCE");
-    if (out.empty()) return UsageError("compile: missing -o SONG");
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return *status;
+    const std::string& source = line.Argument(0);
+    const std::string& out = line.Value("-o");
 
     std::vector<uint8_t> text;
     if (!ReadSongFile(source, text)) return 1;
@@ -44,3 +52,5 @@ int RunCompile(int argc, char** argv)
     }
     return WriteFileAtomically(out, bytes.data(), bytes.size()) ? 0 : 1;
 }
+
+} // namespace zelk_tool

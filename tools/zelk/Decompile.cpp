@@ -1,28 +1,37 @@
 // zelk decompile: a song file into song source, which compiles back to the
 // same bytes.
 #include "tools/AtomicFile.h"
+#include "tools/CommandLine.h"
 #include "tools/songsource/SongBytes.h"
 #include "tools/songsource/SongDecompiler.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
 #include <cstdio>
-#include <cstring>
+
+namespace zelk_tool {
+
+namespace {
+
+const CommandSyntax kSyntax{
+    .tool = "zelk",
+    .command = "decompile",
+    .usage = "usage: zelk decompile SONG [-o SOURCE]\n"
+             "  Writes a song file as song source, which compiles back to the same\n"
+             "  bytes: to SOURCE, or to standard output without -o or with -o -.",
+    .options = {{.name = "--output", .shortName = "-o", .value = "SOURCE"}},
+    .arguments = {"SONG"},
+    .required = 1,
+};
+
+} // namespace
 
 int RunDecompile(int argc, char** argv)
 {
-    std::string songPath;
-    std::string out;
-    for (int i = 0; i < argc; ++i) {
-        if ((std::strcmp(argv[i], "-o") == 0 || std::strcmp(argv[i], "--output") == 0) && i + 1 < argc) {
-            out = argv[++i];
-        } else if (argv[i][0] == '-' || !songPath.empty()) {
-            return UsageError(std::string("decompile: unexpected argument '") + argv[i] + "'");
-        } else {
-            songPath = argv[i];
-        }
-    }
-    if (songPath.empty()) return UsageError("decompile: missing SONG");
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return *status;
+    const std::string& songPath = line.Argument(0);
+    const std::string& out = line.Value("-o");
 
     std::vector<uint8_t> bytes;
     if (!ReadSongFile(songPath, bytes)) return 1;
@@ -36,3 +45,5 @@ int RunDecompile(int argc, char** argv)
     if (out.empty()) return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() ? 0 : 1;
     return WriteFileAtomically(out, text.data(), text.size()) ? 0 : 1;
 }
+
+} // namespace zelk_tool

@@ -3,24 +3,32 @@
 // (the name table offset and the track-0 flag straight from the header).
 #include "replayer/SongLength.h"
 #include "replayer/SongPlayer.h"
+#include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace zelk_tool {
+
 namespace {
 
-const char kUsage[] =
-    "usage: zelk info SONG.zlk [--json]\n"
-    "  Prints the song's header fields, names, counts, subsongs, tick rate and\n"
-    "  the length of one pass of each subsong (until it first returns to a\n"
-    "  position, at most 10 minutes).  All the subsongs together are measured\n"
-    "  for at most 600000 ticks; a pass that did not end within its share says so.";
+const CommandSyntax kSyntax{
+    .tool = "zelk",
+    .command = "info",
+    .usage = "usage: zelk info SONG.zlk [--json]\n"
+             "  Prints the song's header fields, names, counts, subsongs, tick rate and\n"
+             "  the length of one pass of each subsong (until it first returns to a\n"
+             "  position, at most 10 minutes).  All the subsongs together are measured\n"
+             "  for at most 600000 ticks; a pass that did not end within its share says so.",
+    .options = {{.name = "--json"}},
+    .arguments = {"SONG.zlk"},
+    .required = 1,
+};
 
 // A pass is measured by playing the song, and a crafted file can make that
 // take minutes (255 subsongs that never return, at the highest tick rate);
@@ -167,34 +175,21 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
 
 int RunInfo(int argc, char** argv)
 {
-    std::string songPath;
-    bool json = false;
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::puts(kUsage);
-            return 0;
-        } else if (std::strcmp(arg, "--json") == 0) {
-            json = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return UsageError(std::string("info: unknown option '") + arg + "'");
-        } else if (songPath.empty()) {
-            songPath = arg;
-        } else {
-            return UsageError(std::string("info: unexpected argument '") + arg + "'");
-        }
-    }
-    if (songPath.empty()) return UsageError("info: missing SONG.zlk");
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return *status;
+    const std::string& songPath = line.Argument(0);
 
     std::vector<uint8_t> bytes;
     if (!ReadSongFile(songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(songPath, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get(), bytes);
-    if (json) {
+    if (line.Has("--json")) {
         PrintJson(songPath, bytes.size(), facts);
     } else {
         PrintText(songPath, bytes.size(), facts);
     }
     return 0;
 }
+
+} // namespace zelk_tool

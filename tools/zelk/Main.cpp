@@ -6,27 +6,24 @@
 
 namespace {
 
+using namespace zelk_tool;
+
 const ToolCommand kCommands[] = {
-    {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank, false},
+    {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
     {"render", "render SONG -o OUT [--format F] [--seconds S | --loops N] [--subsong K] [--rate HZ]\n"
                "              [--stereo [--separation P]] [--float] [--interpolate] [--fade S]\n"
                "              [--mute LIST] [--solo LIST] [--stems]\n"
                "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
-               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender, true},
-    {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo, true},
+               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender},
+    {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
     {"play", "play SONG [--subsong K] [--watch]\n"
              "                               play a song file or source through the sound device, as a\n"
-             "                               tracker view on a terminal; --watch plays each save", &RunPlay, true},
-    {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile, false},
-    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile, false},
+             "                               tracker view on a terminal; --watch plays each save", &RunPlay},
+    {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
+    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };
 
 } // namespace
-
-int UsageError(const std::string& message)
-{
-    return ToolUsageError("zelk", message);
-}
 
 int main(int argc, char** argv)
 {

@@ -5,7 +5,7 @@
 // from where the old one stood.  One thread renders, reads keys, watches the
 // file and draws; the device plays from its own.
 #include "platform/sdl/SdlWaveDevice.h"
-#include "tools/CommandTable.h"
+#include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/FileWatch.h"
 #include "tools/zelk/PlayQueue.h"
@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace zelk_tool {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -36,24 +38,30 @@ constexpr auto kLoopWait = std::chrono::milliseconds(10);
 constexpr auto kWatchInterval = std::chrono::milliseconds(100);
 constexpr auto kLineInterval = std::chrono::milliseconds(100);
 
-const char kUsage[] =
-    "usage: zelk play SONG [--subsong K] [--watch]\n"
-    "  Plays a song file (.zlk) or a song source (.zsrc, compiled first) through\n"
-    "  the default sound device until q or Ctrl-C.  On a terminal it shows the\n"
-    "  song as a tracker does: the order list and the four voices' tracks as\n"
-    "  they play, with a level meter per voice; elsewhere one progress line.\n"
-    "  --subsong K    start subsong K (default 0, the whole song)\n"
-    "  --watch        load SONG again whenever it is saved: the new version plays\n"
-    "                 on from the same position and row; after a compile error\n"
-    "                 the old one plays on and the error shows until a good save\n"
-    "keys:\n"
-    "  space          pause or resume\n"
-    "  left, right    previous or next position\n"
-    "  1, 2, 3, 4     mute or unmute that voice\n"
-    "  s then 1..4    solo that voice (once more: every voice back)\n"
-    "  + and -        next or previous subsong\n"
-    "  i              interpolation on or off\n"
-    "  q, Escape      quit (Ctrl-C too)";
+const CommandSyntax kSyntax{
+    .tool = "zelk",
+    .command = "play",
+    .usage = "usage: zelk play SONG [--subsong K] [--watch]\n"
+             "  Plays a song file (.zlk) or a song source (.zsrc, compiled first) through\n"
+             "  the default sound device until q or Ctrl-C.  On a terminal it shows the\n"
+             "  song as a tracker does: the order list and the four voices' tracks as\n"
+             "  they play, with a level meter per voice; elsewhere one progress line.\n"
+             "  --subsong K    start subsong K (default 0, the whole song)\n"
+             "  --watch        load SONG again whenever it is saved: the new version plays\n"
+             "                 on from the same position and row; after a compile error\n"
+             "                 the old one plays on and the error shows until a good save\n"
+             "keys:\n"
+             "  space          pause or resume\n"
+             "  left, right    previous or next position\n"
+             "  1, 2, 3, 4     mute or unmute that voice\n"
+             "  s then 1..4    solo that voice (once more: every voice back)\n"
+             "  + and -        next or previous subsong\n"
+             "  i              interpolation on or off\n"
+             "  q, Escape      quit (Ctrl-C too)",
+    .options = {{.name = "--subsong", .value = "K", .low = 0, .high = 255}, {.name = "--watch"}},
+    .arguments = {"SONG"},
+    .required = 1,
+};
 
 std::atomic<bool> interrupted{false};
 
@@ -72,26 +80,11 @@ struct PlayOptions {
 // should not play (help, or a usage error).
 std::optional<int> ParseOptions(int argc, char** argv, PlayOptions& options)
 {
-    for (int i = 0; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::puts(kUsage);
-            return 0;
-        } else if (std::strcmp(arg, "--subsong") == 0 && i + 1 < argc) {
-            if (!ParseWholeNumber(argv[++i], 0, 255, options.subsong)) {
-                return UsageError(std::string("play: --subsong wants a whole number 0..255, not '") + argv[i] + "'");
-            }
-        } else if (std::strcmp(arg, "--watch") == 0) {
-            options.watch = true;
-        } else if (arg[0] == '-' && arg[1] != '\0') {
-            return UsageError(std::string("play: unknown or incomplete option '") + arg + "'");
-        } else if (options.path.empty()) {
-            options.path = arg;
-        } else {
-            return UsageError(std::string("play: unexpected argument '") + arg + "'");
-        }
-    }
-    if (options.path.empty()) return UsageError("play: missing SONG");
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return status;
+    options.path = line.Argument(0);
+    options.subsong = line.Number("--subsong", 0);
+    options.watch = line.Has("--watch");
     return std::nullopt;
 }
 
@@ -323,3 +316,5 @@ int RunPlay(int argc, char** argv)
     device.Close();
     return 0;
 }
+
+} // namespace zelk_tool

@@ -3,7 +3,7 @@
 // pass, 44,100 Hz, 16-bit mono WAV); the options choose the format, rate,
 // channels, length, fade and voices.  Streams in chunks, so memory stays
 // small; the files appear only once complete.
-#include "tools/CommandTable.h"
+#include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 #include "tools/zelk/SoundFile.h"
@@ -14,8 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace zelk_tool {
 
 namespace {
 
@@ -24,26 +27,47 @@ constexpr double kMaxSeconds = 12 * 3600;
 constexpr int32_t kMaxLoops = 100;
 constexpr int32_t kChunkFrames = 4096;
 
-const char kUsage[] =
-    "usage: zelk render SONG.zlk -o OUT [options]\n"
-    "  Renders what the audio output would play: by default one pass as a\n"
-    "  44,100 Hz 16-bit mono WAV file.  The format follows OUT's extension\n"
-    "  (.wav .flac .ogg .opus .mp3) or --format; OUT - is standard output.\n"
-    "  --format F      wav, flac, ogg (Vorbis), opus or mp3\n"
-    "  --seconds S     render ceil(S / 0.04) blocks of 40 ms instead of whole passes\n"
-    "  --loops N       render N passes (default 1); a pass lasts until the song\n"
-    "                  first returns to a position, at most 10 minutes\n"
-    "  --subsong K     start subsong K (default 0, the whole song)\n"
-    "  --rate HZ       8000..192000 (default 44100; 48000 for opus)\n"
-    "  --stereo        voices 0 and 3 left, 1 and 2 right\n"
-    "  --separation P  stereo separation 0..100 (default 100; 0 is mono on both)\n"
-    "  --float         32-bit float samples (wav; the lossy formats take them too)\n"
-    "  --interpolate   interpolate linearly between waveform samples\n"
-    "  --fade S        fade out over the last S seconds\n"
-    "  --mute LIST     silence voices, such as 0,3\n"
-    "  --solo LIST     only these voices\n"
-    "  --stems         one file per voice that sounds, OUT with .voiceN before\n"
-    "                  its extension";
+const CommandSyntax kSyntax{
+    .tool = "zelk",
+    .command = "render",
+    .usage = "usage: zelk render SONG.zlk -o OUT [options]\n"
+             "  Renders what the audio output would play: by default one pass as a\n"
+             "  44,100 Hz 16-bit mono WAV file.  The format follows OUT's extension\n"
+             "  (.wav .flac .ogg .opus .mp3) or --format; OUT - is standard output.\n"
+             "  --format F      wav, flac, ogg (Vorbis), opus or mp3\n"
+             "  --seconds S     render ceil(S / 0.04) blocks of 40 ms instead of whole passes\n"
+             "  --loops N       render N passes (default 1); a pass lasts until the song\n"
+             "                  first returns to a position, at most 10 minutes\n"
+             "  --subsong K     start subsong K (default 0, the whole song)\n"
+             "  --rate HZ       8000..192000 (default 44100; 48000 for opus)\n"
+             "  --stereo        voices 0 and 3 left, 1 and 2 right\n"
+             "  --separation P  stereo separation 0..100 (default 100; 0 is mono on both)\n"
+             "  --float         32-bit float samples (wav; the lossy formats take them too)\n"
+             "  --interpolate   interpolate linearly between waveform samples\n"
+             "  --fade S        fade out over the last S seconds\n"
+             "  --mute LIST     silence voices, such as 0,3\n"
+             "  --solo LIST     only these voices\n"
+             "  --stems         one file per voice that sounds, OUT with .voiceN before\n"
+             "                  its extension",
+    .options = {
+        {.name = "--output", .shortName = "-o", .value = "OUT", .required = true},
+        {.name = "--format", .value = "F"},
+        {.name = "--seconds", .value = "S"},
+        {.name = "--loops", .value = "N", .low = 1, .high = kMaxLoops},
+        {.name = "--subsong", .value = "K", .low = 0, .high = 255},
+        {.name = "--rate", .value = "HZ", .low = ZELK_MIN_SAMPLE_RATE, .high = ZELK_MAX_SAMPLE_RATE},
+        {.name = "--stereo"},
+        {.name = "--separation", .value = "P", .low = 0, .high = 100},
+        {.name = "--float"},
+        {.name = "--interpolate"},
+        {.name = "--fade", .value = "S"},
+        {.name = "--mute", .value = "LIST"},
+        {.name = "--solo", .value = "LIST"},
+        {.name = "--stems"},
+    },
+    .arguments = {"SONG.zlk"},
+    .required = 1,
+};
 
 struct RenderOptions {
     std::string songPath, outPath;
@@ -69,11 +93,6 @@ bool ParseNumber(const char* text, double& value)
     return end != text && *end == '\0' && std::isfinite(value);
 }
 
-bool ParseWhole(const char* text, int32_t low, int32_t high, int32_t& value)
-{
-    return ParseWholeNumber(text, low, high, value);
-}
-
 // "0,3" as the bit mask 0b1001; false for anything but voices 0..3.
 bool ParseVoices(const char* text, uint32_t& mask)
 {
@@ -91,75 +110,52 @@ bool ParseVoices(const char* text, uint32_t& mask)
 
 int Refuse(const std::string& message)
 {
-    return UsageError("render: " + message);
+    return CommandUsageError(kSyntax, message);
 }
 
-// Reads the command line; returns -1 to go on, else the exit status.
-int ParseOptions(int argc, char** argv, RenderOptions& options)
+// Reads the command line; returns the exit status when the render is not to run.
+std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
 {
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto wants = [&](const std::string& what) { return Refuse(arg + " wants " + what + ", not '" + value + "'"); };
-        const bool takesValue = arg == "-o" || arg == "--output" || arg == "--format" || arg == "--seconds" ||
-                                arg == "--loops" || arg == "--subsong" || arg == "--rate" || arg == "--separation" ||
-                                arg == "--fade" || arg == "--mute" || arg == "--solo";
-        if (takesValue && !value) return Refuse("unknown or incomplete option '" + arg + "'");
-        if (takesValue) ++i;
-        if (arg == "-h" || arg == "--help") {
-            std::puts(kUsage);
-            return 0;
-        } else if (arg == "-o" || arg == "--output") {
-            options.outPath = value;
-        } else if (arg == "--format") {
-            options.format = FindSoundFormat(value);
-            if (!options.format) return wants("one of " + SoundFormatNames());
-        } else if (arg == "--seconds") {
-            if (!ParseNumber(value, options.seconds) || options.seconds <= 0 || options.seconds > kMaxSeconds) {
-                return wants("a number above 0 and at most 43200");
-            }
-        } else if (arg == "--loops") {
-            if (!ParseWhole(value, 1, kMaxLoops, options.loops)) return wants("a whole number 1..100");
-        } else if (arg == "--subsong") {
-            if (!ParseWhole(value, 0, 255, options.subsong)) return wants("a whole number 0..255");
-        } else if (arg == "--rate") {
-            if (!ParseWhole(value, ZELK_MIN_SAMPLE_RATE, ZELK_MAX_SAMPLE_RATE, options.rate)) {
-                return wants("a whole number of Hz 8000..192000");
-            }
-        } else if (arg == "--separation") {
-            if (!ParseWhole(value, 0, 100, options.separation)) return wants("a whole number 0..100");
-        } else if (arg == "--fade") {
-            if (!ParseNumber(value, options.fade) || options.fade <= 0 || options.fade > kMaxSeconds) {
-                return wants("a number of seconds above 0");
-            }
-        } else if (arg == "--mute" || arg == "--solo") {
-            if (!ParseVoices(value, arg == "--mute" ? options.mute : options.solo)) {
-                return wants("voices 0..3 separated by commas");
-            }
-        } else if (arg == "--stereo") {
-            options.stereo = true;
-        } else if (arg == "--float") {
-            options.floatSamples = true;
-        } else if (arg == "--interpolate") {
-            options.interpolate = true;
-        } else if (arg == "--stems") {
-            options.stems = true;
-        } else if (arg[0] == '-' && arg.size() > 1) {
-            return Refuse("unknown or incomplete option '" + arg + "'");
-        } else if (options.songPath.empty()) {
-            options.songPath = arg;
-        } else {
-            return Refuse("unexpected argument '" + arg + "'");
-        }
+    CommandLine line;
+    if (const std::optional<int> status = ParseCommandLine(kSyntax, argc, argv, line)) return status;
+    auto wants = [&](const char* option, const std::string& what) {
+        return Refuse(std::string(option) + " wants " + what + ", not '" + line.Value(option) + "'");
+    };
+    options.songPath = line.Argument(0);
+    options.outPath = line.Value("-o");
+    if (line.Has("--format")) {
+        options.format = FindSoundFormat(line.Value("--format").c_str());
+        if (!options.format) return wants("--format", "one of " + SoundFormatNames());
     }
-    if (options.songPath.empty()) return Refuse("missing SONG.zlk");
-    if (options.outPath.empty()) return Refuse("missing -o OUT");
+    if (line.Has("--seconds") && (!ParseNumber(line.Value("--seconds").c_str(), options.seconds) ||
+                                  options.seconds <= 0 || options.seconds > kMaxSeconds)) {
+        return wants("--seconds", "a number above 0 and at most 43200");
+    }
+    if (line.Has("--fade") && (!ParseNumber(line.Value("--fade").c_str(), options.fade) || options.fade <= 0 ||
+                               options.fade > kMaxSeconds)) {
+        return wants("--fade", "a number of seconds above 0");
+    }
+    if (line.Has("--mute") && !ParseVoices(line.Value("--mute").c_str(), options.mute)) {
+        return wants("--mute", "voices 0..3 separated by commas");
+    }
+    if (line.Has("--solo") && !ParseVoices(line.Value("--solo").c_str(), options.solo)) {
+        return wants("--solo", "voices 0..3 separated by commas");
+    }
+    options.loops = line.Number("--loops", 0);
+    options.subsong = line.Number("--subsong", 0);
+    options.rate = line.Number("--rate", 0);
+    options.separation = line.Number("--separation", -1);
+    options.stereo = line.Has("--stereo");
+    options.floatSamples = line.Has("--float");
+    options.interpolate = line.Has("--interpolate");
+    options.stems = line.Has("--stems");
+
     if (!options.format) options.format = FormatOfPath(options.outPath);
     if (!options.format) return Refuse("cannot tell the format of '" + options.outPath + "': use --format");
     if (options.seconds > 0 && options.loops > 0) return Refuse("--seconds and --loops exclude each other");
     if (options.separation >= 0 && !options.stereo) return Refuse("--separation needs --stereo");
     if (options.rate == 0) options.rate = std::strcmp(options.format->name, "opus") == 0 ? 48000 : ZELK_DEFAULT_SAMPLE_RATE;
-    return -1;
+    return std::nullopt;
 }
 
 // OUT with .voiceN before its extension: song.wav -> song.voice2.wav.
@@ -225,8 +221,7 @@ bool RenderInto(zelk_song* song, SoundFileWriter& writer, int32_t channels, int6
 int RunRender(int argc, char** argv)
 {
     RenderOptions options;
-    const int parsed = ParseOptions(argc, argv, options);
-    if (parsed >= 0) return parsed;
+    if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
 
     std::vector<uint8_t> bytes;
     if (!ReadSongFile(options.songPath, bytes)) return 1;
@@ -301,3 +296,5 @@ int RunRender(int argc, char** argv)
     }
     return 0;
 }
+
+} // namespace zelk_tool
