@@ -12,10 +12,10 @@ failed=0
 summary=()
 
 # Runs ctest in a build folder (optionally only tests matching a pattern)
-# and adds its counts to the totals.
+# and adds its counts to the totals.  The whole log stays in the folder
+# (ctest.log); when a test fails, its output is shown here as well.
 run_ctest() {
-  local dir=$1 label=$2 pattern=${3:-} log
-  log=$(mktemp)
+  local dir=$1 label=$2 pattern=${3:-} log=$1/ctest.log
   if (cd "$dir" && ctest --output-on-failure -j 2 ${pattern:+-R "$pattern"} 2>&1) | tee "$log" | tail -n 30; then :; fi
   local line total fails
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
@@ -27,7 +27,10 @@ run_ctest() {
     passed=$((passed + total - fails)); failed=$((failed + fails))
     summary+=("$label: $line")
   fi
-  rm -f "$log"
+  if [ -z "$line" ] || [ "$fails" -gt 0 ]; then
+    echo "== $label: what the failed tests wrote (all of it in $log)"
+    grep -v -E '^ +Start +[0-9]+:|Test +#[0-9]+: .* +Passed +[0-9.]+ sec$' "$log" | head -n 300
+  fi
 }
 
 echo "== plain build"
