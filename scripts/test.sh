@@ -11,12 +11,15 @@ passed=0
 failed=0
 summary=()
 
-# Runs ctest in a build folder (optionally only tests matching a pattern)
-# and adds its counts to the totals.  The whole log stays in the folder
-# (ctest.log); when a test fails, its output is shown here as well.
+# Runs ctest in a build folder, optionally only the tests matching a pattern
+# or all but those matching another, and adds its counts to the totals.  The
+# whole log stays in the folder (ctest-LABEL.log); when a test fails, its
+# output is shown here as well.
+#   run_ctest DIR LABEL [INCLUDE] [EXCLUDE]
 run_ctest() {
-  local dir=$1 label=$2 pattern=${3:-} log=$1/ctest.log
-  if (cd "$dir" && ctest --output-on-failure -j 2 ${pattern:+-R "$pattern"} 2>&1) | tee "$log" | tail -n 30; then :; fi
+  local dir=$1 label=$2 pattern=${3:-} exclude=${4:-} log=$1/ctest-$2.log
+  if (cd "$dir" && ctest --output-on-failure -j 2 ${pattern:+-R "$pattern"} ${exclude:+-E "$exclude"} 2>&1) |
+    tee "$log" | tail -n 30; then :; fi
   local line total fails
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
   if [ -z "$line" ]; then
@@ -66,7 +69,14 @@ wineboot --init >/dev/null 2>&1 || true # a broken Wine shows in the tests
 # Without a sound card Wine's wave-out device plays into ALSA's null device.
 mkdir -p build-windows/home
 printf 'pcm.!default {\n  type null\n}\n' >build-windows/home/.asoundrc
-HOME="$PWD/build-windows/home" run_ctest build-windows windows
+# One wineserver for all the headless tests: a server that quits as one test
+# program ends drops the next one as it connects ("recvmsg: Connection reset
+# by peer").  The tests in Xvfb want a Wine of their own: they wait for this
+# one to end.
+wineserver -p || true # a broken Wine shows in the tests
+HOME="$PWD/build-windows/home" run_ctest build-windows windows '' 'UnderWine'
+wineserver -k 2>/dev/null || true
+HOME="$PWD/build-windows/home" run_ctest build-windows windows-xvfb 'UnderWine'
 wineserver -k 2>/dev/null || true
 unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 
