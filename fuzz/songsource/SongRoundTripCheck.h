@@ -2,9 +2,9 @@
 // and the same bytes come out.
 #pragma once
 
-#include "tools/songsource/SongBytes.h"
-#include "tools/songsource/SongDecompiler.h"
-#include "tools/songsource/SongSource.h"
+#include "song/SongBytes.h"
+#include "song/SongDecompiler.h"
+#include "song/SongSource.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // same bytes.
 #include "tools/AtomicFile.h"
 #include "tools/CommandLine.h"
-#include "tools/songsource/SongBytes.h"
-#include "tools/songsource/SongDecompiler.h"
+#include "song/SongBytes.h"
+#include "song/SongDecompiler.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 

@@ -2,8 +2,8 @@
 #include "tools/zelk/SongFile.h"
 
 #include "tools/InputFile.h"
-#include "tools/songsource/SongBytes.h"
-#include "tools/songsource/SongSource.h"
+#include "song/SongBytes.h"
+#include "song/SongSource.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The view's texts of a song, in the song source's spellings.
 #include "tools/zelk/SongText.h"
 
-#include "tools/songsource/SongNotation.h"
+#include "song/SongNotation.h"
 
 #include <cstring>
 

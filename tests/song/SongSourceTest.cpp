@@ -1,6 +1,6 @@
 // The song source as a musician writes it: what each spelling means, and
 // errors that point at the line and column with what was expected.
-#include "tools/songsource/SongSource.h"
+#include "song/SongSource.h"
 
 #include <gtest/gtest.h>
 

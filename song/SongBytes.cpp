@@ -1,5 +1,5 @@
 // Song file bytes: the packed layout of every part, both ways.
-#include "tools/songsource/SongBytes.h"
+#include "song/SongBytes.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // Song source parser: one line at a time into a draft, then the checks that
 // need the whole source (track length, instrument names, track 0).
-#include "tools/songsource/SongSource.h"
+#include "song/SongSource.h"
 
-#include "tools/songsource/SongNotation.h"
+#include "song/SongNotation.h"
 
 #include <algorithm>
 #include <cctype>

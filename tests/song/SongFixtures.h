@@ -1,7 +1,7 @@
 // Small songs built in code for the song source tests.
 #pragma once
 
-#include "tools/songsource/SongBytes.h"
+#include "song/SongBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Spellings of the song source.
-#include "tools/songsource/SongNotation.h"
+#include "song/SongNotation.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Writes the song source: header, instruments, positions, tracks, then any
 // extra bytes; fields in aligned columns so that sources diff well.
-#include "tools/songsource/SongDecompiler.h"
+#include "song/SongDecompiler.h"
 
-#include "tools/songsource/SongNotation.h"
+#include "song/SongNotation.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The packed layout of song files: what each byte decodes to, what is
 // refused, and that decoding then encoding keeps every byte.
-#include "tests/songsource/SongFixtures.h"
+#include "tests/song/SongFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Decompiling a song file and compiling the source gives the same bytes, for
 // songs with every field drawn at random across its whole range.
-#include "tests/songsource/SongFixtures.h"
-#include "tools/songsource/SongDecompiler.h"
-#include "tools/songsource/SongSource.h"
+#include "tests/song/SongFixtures.h"
+#include "song/SongDecompiler.h"
+#include "song/SongSource.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // no file can hold. Any thread.
 #pragma once
 
-#include "tools/songsource/SongFile.h"
+#include "song/SongFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // song file model. Any thread.
 #pragma once
 
-#include "tools/songsource/SongFile.h"
+#include "song/SongFile.h"
 
 #include <string>
 #include <string_view>

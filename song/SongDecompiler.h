@@ -2,7 +2,7 @@
 // bytes. Any thread.
 #pragma once
 
-#include "tools/songsource/SongFile.h"
+#include "song/SongFile.h"
 
 #include <string>
 
