@@ -1,8 +1,9 @@
 // The Zelk song file, described once: where its parts and header fields lie,
-// how its bit fields pack (both ways), and the numbers of its step commands,
-// sequence commands and volume ranges.  The loader, the song source tools and
-// the tests' song builder all read and write songs through this.  Constants
-// and pure functions only; any thread.
+// how its bit fields pack (both ways), the widest value of every field, and
+// the numbers of its step commands, sequence commands and volume ranges.  The
+// loader and the song model (song/) read and write songs through this, and
+// check values against its limits.  Constants and pure functions only; any
+// thread.
 #pragma once
 
 #include <array>
@@ -11,6 +12,19 @@
 namespace zelk {
 
 constexpr int32_t kVoiceCount = 4;
+
+// The widest value a field of this many bits holds.  Every limit below that
+// comes from a bit field is derived from the width its packing uses, so the
+// packing and the checks cannot disagree.
+constexpr int32_t MaxOfBits(int32_t bits)
+{
+    return (1 << bits) - 1;
+}
+
+// Bytes stored whole (volumes, lengths, speeds, parameters, track numbers).
+constexpr int32_t kMaxByte = MaxOfBits(8);
+// Two-byte fields (subsong starts, the restart position, the name table offset).
+constexpr int32_t kMaxWord = MaxOfBits(16);
 
 // Header: 14 bytes; 16-bit fields are big-endian.
 constexpr int32_t kHeaderSize = 14;
@@ -38,16 +52,56 @@ constexpr int32_t kInstrumentHeaderSize = 22;
 constexpr int32_t kSequenceLengthAt = 21; // in the instrument header
 constexpr int32_t kSequenceEntrySize = 4;
 
+// Header fields narrower than a byte.
+constexpr int32_t kTickRateMultiplierBits = 3;
+constexpr int32_t kPositionCountHighBits = 4; // bits 11..8 of the position count, in the flags byte
+constexpr int32_t kMaxTickRateMultiplier = MaxOfBits(kTickRateMultiplierBits);
+
 // Counts as wide as their fields allow.
-constexpr int32_t kMaxPositions = 4095;
-constexpr int32_t kMaxTracks = 256;
-constexpr int32_t kMaxInstruments = 255;
-constexpr int32_t kMaxSubsongs = 255;
-constexpr int32_t kMaxSequenceLength = 255;
+constexpr int32_t kMaxPositions = MaxOfBits(8 + kPositionCountHighBits);
+constexpr int32_t kMaxTracks = kMaxByte + 1; // the header holds the highest track number
+constexpr int32_t kMaxTrackNumber = kMaxTracks - 1;
+constexpr int32_t kMaxTrackLength = kMaxByte; // steps per track
+constexpr int32_t kMaxInstruments = kMaxByte;
+constexpr int32_t kMaxSubsongs = kMaxByte;
+constexpr int32_t kMaxSequenceLength = kMaxByte;
+// A position's transpose is a signed byte.
+constexpr int32_t kMinTranspose = -128;
+constexpr int32_t kMaxTranspose = 127;
 
 // Instrument n is element n of every instrument list; element 0 exists and is
 // never used, because instrument 0 in a step means "no instrument".
 constexpr int32_t kNoInstrument = 0;
+
+// The bit widths of the packed fields of steps, sequence entries and
+// instrument headers, and the widest value each holds.
+constexpr int32_t kNoteBits = 6; // in steps and in sequence entries
+constexpr int32_t kStepInstrumentBits = 6;
+constexpr int32_t kStepCommandBits = 4;
+constexpr int32_t kSequenceWaveformBits = 3;
+constexpr int32_t kSequenceCommandBits = 3;
+constexpr int32_t kWaveLengthBits = 3;
+constexpr int32_t kFilterLowerLimitBits = 7;
+constexpr int32_t kFilterUpperLimitBits = 6;
+constexpr int32_t kFilterSpeedLowBits = 5; // the sixth bit lies in the filter lower limit's byte
+constexpr int32_t kFilterSpeedBits = kFilterSpeedLowBits + 1;
+constexpr int32_t kUnusedHighBits = 8 - kFilterUpperLimitBits;
+constexpr int32_t kVibratoDepthBits = 4;
+constexpr int32_t kHardCutLengthBits = 3;
+
+constexpr int32_t kMaxNote = MaxOfBits(kNoteBits);
+constexpr int32_t kMaxStepInstrument = MaxOfBits(kStepInstrumentBits);
+constexpr int32_t kMaxStepCommand = MaxOfBits(kStepCommandBits);
+constexpr int32_t kMaxParameter = kMaxByte;
+constexpr int32_t kMaxSequenceWaveform = MaxOfBits(kSequenceWaveformBits);
+constexpr int32_t kMaxSequenceCommand = MaxOfBits(kSequenceCommandBits);
+constexpr int32_t kMaxWaveLength = MaxOfBits(kWaveLengthBits);
+constexpr int32_t kMaxFilterLowerLimit = MaxOfBits(kFilterLowerLimitBits);
+constexpr int32_t kMaxFilterUpperLimit = MaxOfBits(kFilterUpperLimitBits);
+constexpr int32_t kMaxFilterSpeed = MaxOfBits(kFilterSpeedBits);
+constexpr int32_t kMaxUnusedHighBits = MaxOfBits(kUnusedHighBits);
+constexpr int32_t kMaxVibratoDepth = MaxOfBits(kVibratoDepthBits);
+constexpr int32_t kMaxHardCutLength = MaxOfBits(kHardCutLengthBits);
 
 // Notes 1..60 play (five octaves, 1 = lowest); 0 is no note; 61..63 fit the bits only.
 constexpr int32_t kHighestNote = 60;
@@ -76,6 +130,7 @@ enum StepCommand : int32_t {
     kStepSpeed = 0xF,
     kLastStepCommand = 0xF,
 };
+static_assert(kLastStepCommand == kMaxStepCommand);
 
 // Extended step commands (command E): the parameter's high digit; the low
 // digit is their value.  The other digits do nothing.
@@ -101,6 +156,7 @@ enum SequenceCommand : int32_t {
     kSequenceSpeed = 7,
     kLastSequenceCommand = 7,
 };
+static_assert(kLastSequenceCommand == kMaxSequenceCommand);
 
 // Volumes run 0..64.  The parameter of step command C and sequence command 6
 // carries one of three volumes, told apart by its range: 0..64 the note
@@ -129,8 +185,8 @@ struct Header {
     int32_t version = 0;
     int32_t nameTableOffset = 0;
     bool trackZeroStored = true;
-    int32_t tickRateMultiplier = 0; // 0..7 as stored; the player reads 0 as 1
-    int32_t positionCount = 0;      // 12 bits
+    int32_t tickRateMultiplier = 0; // 0..kMaxTickRateMultiplier as stored; the player reads 0 as 1
+    int32_t positionCount = 0;      // 0..kMaxPositions
     int32_t restartPosition = 0;
     int32_t trackLength = 0;
     int32_t highestTrack = 0;
@@ -145,8 +201,8 @@ constexpr Header DecodeHeader(const uint8_t* h)
     header.version = h[kVersionAt];
     header.nameTableOffset = ReadWord(h + kNameTableOffsetAt);
     header.trackZeroStored = (h[kFlagsAt] & 0x80) == 0;
-    header.tickRateMultiplier = (h[kFlagsAt] >> 4) & 7;
-    header.positionCount = ((h[kFlagsAt] & 15) << 8) | h[kPositionCountLowAt];
+    header.tickRateMultiplier = (h[kFlagsAt] >> 4) & kMaxTickRateMultiplier;
+    header.positionCount = ((h[kFlagsAt] & MaxOfBits(kPositionCountHighBits)) << 8) | h[kPositionCountLowAt];
     header.restartPosition = ReadWord(h + kRestartPositionAt);
     header.trackLength = h[kTrackLengthAt];
     header.highestTrack = h[kHighestTrackAt];
@@ -164,8 +220,9 @@ constexpr void EncodeHeader(const Header& header, uint8_t* h)
     h[2] = kMagic[2];
     h[kVersionAt] = static_cast<uint8_t>(header.version);
     WriteWord(h + kNameTableOffsetAt, header.nameTableOffset);
-    h[kFlagsAt] = static_cast<uint8_t>((header.trackZeroStored ? 0 : 0x80) | ((header.tickRateMultiplier & 7) << 4) |
-                                       ((header.positionCount >> 8) & 15));
+    h[kFlagsAt] = static_cast<uint8_t>((header.trackZeroStored ? 0 : 0x80) |
+                                       ((header.tickRateMultiplier & kMaxTickRateMultiplier) << 4) |
+                                       ((header.positionCount >> 8) & MaxOfBits(kPositionCountHighBits)));
     h[kPositionCountLowAt] = static_cast<uint8_t>(header.positionCount);
     WriteWord(h + kRestartPositionAt, header.restartPosition);
     h[kTrackLengthAt] = static_cast<uint8_t>(header.trackLength);
@@ -201,9 +258,9 @@ constexpr void EncodePosition(const PositionEntry& entry, uint8_t* p)
 
 // A track step, 24 bits: note (6), instrument (6), command (4), parameter (8).
 struct Step {
-    uint8_t note = 0;       // 0..63: 0 none, 1..60 playable
-    uint8_t instrument = 0; // 0..63: 0 none
-    uint8_t command = 0;    // 0..15, a StepCommand
+    uint8_t note = 0;       // 0..kMaxNote: 0 none, 1..kHighestNote playable
+    uint8_t instrument = 0; // 0..kMaxStepInstrument: 0 none
+    uint8_t command = 0;    // 0..kMaxStepCommand, a StepCommand
     uint8_t parameter = 0;
     bool operator==(const Step&) const = default;
 };
@@ -213,26 +270,30 @@ constexpr Step DecodeStep(const uint8_t* b)
     Step step;
     step.note = static_cast<uint8_t>(b[0] >> 2);
     step.instrument = static_cast<uint8_t>(((b[0] & 3) << 4) | (b[1] >> 4));
-    step.command = static_cast<uint8_t>(b[1] & 15);
+    step.command = static_cast<uint8_t>(b[1] & kMaxStepCommand);
     step.parameter = b[2];
     return step;
 }
 
 constexpr void EncodeStep(const Step& step, uint8_t* b)
 {
-    b[0] = static_cast<uint8_t>(((step.note & 0x3F) << 2) | ((step.instrument >> 4) & 3));
-    b[1] = static_cast<uint8_t>(((step.instrument & 15) << 4) | (step.command & 15));
+    static_assert(kNoteBits + kStepInstrumentBits + kStepCommandBits == 16);
+    b[0] = static_cast<uint8_t>(((step.note & kMaxNote) << 2) | ((step.instrument >> 4) & 3));
+    b[1] = static_cast<uint8_t>(((step.instrument & 15) << 4) | (step.command & kMaxStepCommand));
     b[2] = step.parameter;
 }
 
+// A sequence entry's relative note is stored as semitones + 1.
+constexpr int32_t kMaxRelativeNote = kMaxNote - 1;
+
 // A command-sequence entry, 4 bytes; command 1 runs before command 2.
 struct SequenceEntryFields {
-    uint8_t note = 0; // 0..63: 0 no change; relative notes are stored as semitones + 1
+    uint8_t note = 0; // 0..kMaxNote: 0 no change; relative notes are stored as semitones + 1
     bool fixedNote = false;
-    uint8_t waveform = 0; // 0..7: kKeepWaveform, or 1..4 (see kHighestWaveform)
-    uint8_t command1 = 0; // 0..7, a SequenceCommand
+    uint8_t waveform = 0; // 0..kMaxSequenceWaveform: kKeepWaveform, or 1..kHighestWaveform
+    uint8_t command1 = 0; // 0..kMaxSequenceCommand, a SequenceCommand
     uint8_t parameter1 = 0;
-    uint8_t command2 = 0; // 0..7
+    uint8_t command2 = 0; // 0..kMaxSequenceCommand
     uint8_t parameter2 = 0;
     bool operator==(const SequenceEntryFields&) const = default;
 };
@@ -241,10 +302,10 @@ constexpr SequenceEntryFields DecodeSequenceEntry(const uint8_t* s)
 {
     SequenceEntryFields entry;
     entry.command2 = static_cast<uint8_t>(s[0] >> 5);
-    entry.command1 = static_cast<uint8_t>((s[0] >> 2) & 7);
+    entry.command1 = static_cast<uint8_t>((s[0] >> 2) & kMaxSequenceCommand);
     entry.waveform = static_cast<uint8_t>(((s[0] & 3) << 1) | (s[1] >> 7));
     entry.fixedNote = (s[1] & 0x40) != 0;
-    entry.note = static_cast<uint8_t>(s[1] & 0x3F);
+    entry.note = static_cast<uint8_t>(s[1] & kMaxNote);
     entry.parameter1 = s[2];
     entry.parameter2 = s[3];
     return entry;
@@ -252,9 +313,10 @@ constexpr SequenceEntryFields DecodeSequenceEntry(const uint8_t* s)
 
 constexpr void EncodeSequenceEntry(const SequenceEntryFields& entry, uint8_t* s)
 {
-    s[0] = static_cast<uint8_t>(((entry.command2 & 7) << 5) | ((entry.command1 & 7) << 2) |
-                                ((entry.waveform >> 1) & 3));
-    s[1] = static_cast<uint8_t>(((entry.waveform & 1) << 7) | (entry.fixedNote ? 0x40 : 0) | (entry.note & 0x3F));
+    static_assert(2 * kSequenceCommandBits + kSequenceWaveformBits + 1 + kNoteBits == 16);
+    s[0] = static_cast<uint8_t>(((entry.command2 & kMaxSequenceCommand) << 5) |
+                                ((entry.command1 & kMaxSequenceCommand) << 2) | ((entry.waveform >> 1) & 3));
+    s[1] = static_cast<uint8_t>(((entry.waveform & 1) << 7) | (entry.fixedNote ? 0x40 : 0) | (entry.note & kMaxNote));
     s[2] = entry.parameter1;
     s[3] = entry.parameter2;
 }
@@ -263,7 +325,7 @@ constexpr void EncodeSequenceEntry(const SequenceEntryFields& entry, uint8_t* s)
 // belongs with the sequence that follows.
 struct InstrumentHeader {
     uint8_t volume = 0;
-    uint8_t waveLength = 0; // 0..7 (3 bits); 0..5 have waveforms
+    uint8_t waveLength = 0; // 0..kMaxWaveLength; 0..kHighestWaveLength have waveforms
     uint8_t attackLength = 0;
     uint8_t attackVolume = 0;
     uint8_t decayLength = 0;
@@ -272,15 +334,15 @@ struct InstrumentHeader {
     uint8_t releaseLength = 0;
     uint8_t releaseVolume = 0;
     std::array<uint8_t, 3> unusedBytes{}; // bytes 9..11, never read by the player
-    uint8_t filterLowerLimit = 0;         // 0..127 (7 bits)
-    uint8_t filterUpperLimit = 0;         // 0..63 (6 bits)
-    uint8_t filterSpeed = 0;              // 0..63 (6 bits, split over two bytes)
-    uint8_t unusedHighBits = 0;           // 0..3: bits 7..6 of the filter upper limit byte
+    uint8_t filterLowerLimit = 0;         // 0..kMaxFilterLowerLimit
+    uint8_t filterUpperLimit = 0;         // 0..kMaxFilterUpperLimit
+    uint8_t filterSpeed = 0;              // 0..kMaxFilterSpeed, split over two bytes
+    uint8_t unusedHighBits = 0;           // 0..kMaxUnusedHighBits: bits 7..6 of the filter upper limit byte
     uint8_t vibratoDelay = 0;
-    uint8_t vibratoDepth = 0; // 0..15
+    uint8_t vibratoDepth = 0; // 0..kMaxVibratoDepth
     uint8_t vibratoSpeed = 0;
     bool hardCutRelease = false;
-    uint8_t hardCutLength = 0; // 0..7
+    uint8_t hardCutLength = 0; // 0..kMaxHardCutLength
     uint8_t squareLowerLimit = 0;
     uint8_t squareUpperLimit = 0;
     uint8_t squareSpeed = 0;
@@ -292,7 +354,7 @@ constexpr InstrumentHeader DecodeInstrumentHeader(const uint8_t* h)
 {
     InstrumentHeader in;
     in.volume = h[0];
-    in.waveLength = static_cast<uint8_t>(h[1] & 7);
+    in.waveLength = static_cast<uint8_t>(h[1] & kMaxWaveLength);
     in.filterSpeed = static_cast<uint8_t>((h[1] >> 3) | ((h[12] & 0x80) >> 2));
     in.attackLength = h[2];
     in.attackVolume = h[3];
@@ -302,17 +364,17 @@ constexpr InstrumentHeader DecodeInstrumentHeader(const uint8_t* h)
     in.releaseLength = h[7];
     in.releaseVolume = h[8];
     in.unusedBytes = {h[9], h[10], h[11]};
-    in.filterLowerLimit = static_cast<uint8_t>(h[12] & 0x7F);
+    in.filterLowerLimit = static_cast<uint8_t>(h[12] & kMaxFilterLowerLimit);
     in.vibratoDelay = h[13];
     in.hardCutRelease = (h[14] & 0x80) != 0;
-    in.hardCutLength = static_cast<uint8_t>((h[14] >> 4) & 7);
-    in.vibratoDepth = static_cast<uint8_t>(h[14] & 15);
+    in.hardCutLength = static_cast<uint8_t>((h[14] >> 4) & kMaxHardCutLength);
+    in.vibratoDepth = static_cast<uint8_t>(h[14] & kMaxVibratoDepth);
     in.vibratoSpeed = h[15];
     in.squareLowerLimit = h[16];
     in.squareUpperLimit = h[17];
     in.squareSpeed = h[18];
-    in.filterUpperLimit = static_cast<uint8_t>(h[19] & 0x3F);
-    in.unusedHighBits = static_cast<uint8_t>(h[19] >> 6);
+    in.filterUpperLimit = static_cast<uint8_t>(h[19] & kMaxFilterUpperLimit);
+    in.unusedHighBits = static_cast<uint8_t>(h[19] >> kFilterUpperLimitBits);
     in.sequenceSpeed = h[20];
     return in;
 }
@@ -320,7 +382,9 @@ constexpr InstrumentHeader DecodeInstrumentHeader(const uint8_t* h)
 constexpr void EncodeInstrumentHeader(const InstrumentHeader& in, int32_t sequenceLength, uint8_t* h)
 {
     h[0] = in.volume;
-    h[1] = static_cast<uint8_t>(((in.filterSpeed & 0x1F) << 3) | (in.waveLength & 7));
+    static_assert(kFilterSpeedLowBits + kWaveLengthBits == 8);
+    h[1] = static_cast<uint8_t>(((in.filterSpeed & MaxOfBits(kFilterSpeedLowBits)) << kWaveLengthBits) |
+                                (in.waveLength & kMaxWaveLength));
     h[2] = in.attackLength;
     h[3] = in.attackVolume;
     h[4] = in.decayLength;
@@ -331,15 +395,17 @@ constexpr void EncodeInstrumentHeader(const InstrumentHeader& in, int32_t sequen
     h[9] = in.unusedBytes[0];
     h[10] = in.unusedBytes[1];
     h[11] = in.unusedBytes[2];
-    h[12] = static_cast<uint8_t>(((in.filterSpeed & 0x20) << 2) | (in.filterLowerLimit & 0x7F));
+    h[12] = static_cast<uint8_t>(((in.filterSpeed & 0x20) << 2) | (in.filterLowerLimit & kMaxFilterLowerLimit));
     h[13] = in.vibratoDelay;
-    h[14] = static_cast<uint8_t>((in.hardCutRelease ? 0x80 : 0) | ((in.hardCutLength & 7) << 4) |
-                                 (in.vibratoDepth & 15));
+    static_assert(1 + kHardCutLengthBits + kVibratoDepthBits == 8);
+    h[14] = static_cast<uint8_t>((in.hardCutRelease ? 0x80 : 0) | ((in.hardCutLength & kMaxHardCutLength) << 4) |
+                                 (in.vibratoDepth & kMaxVibratoDepth));
     h[15] = in.vibratoSpeed;
     h[16] = in.squareLowerLimit;
     h[17] = in.squareUpperLimit;
     h[18] = in.squareSpeed;
-    h[19] = static_cast<uint8_t>(((in.unusedHighBits & 3) << 6) | (in.filterUpperLimit & 0x3F));
+    h[19] = static_cast<uint8_t>(((in.unusedHighBits & kMaxUnusedHighBits) << kFilterUpperLimitBits) |
+                                 (in.filterUpperLimit & kMaxFilterUpperLimit));
     h[20] = in.sequenceSpeed;
     h[kSequenceLengthAt] = static_cast<uint8_t>(sequenceLength);
 }

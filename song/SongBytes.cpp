@@ -74,19 +74,31 @@ bool Fail(std::string& error, std::string message)
 bool CheckRanges(const SongFile& song, std::string& error)
 {
     if (song.version > zelk::kHighestVersion) return Fail(error, "version must be 0 or 1");
-    if (song.tickRateMultiplier > 7) return Fail(error, "tick-rate multiplier must be 0..7");
-    if (song.subsongStarts.size() > zelk::kMaxSubsongs) return Fail(error, "more than 255 subsongs");
-    if (song.positions.size() > zelk::kMaxPositions) return Fail(error, "more than 4095 positions");
-    if (song.tracks.empty() || song.tracks.size() > zelk::kMaxTracks) return Fail(error, "a song has 1..256 tracks");
+    using std::to_string;
+    if (song.tickRateMultiplier > zelk::kMaxTickRateMultiplier) {
+        return Fail(error, "tick-rate multiplier must be 0.." + to_string(zelk::kMaxTickRateMultiplier));
+    }
+    if (song.subsongStarts.size() > zelk::kMaxSubsongs) {
+        return Fail(error, "more than " + to_string(zelk::kMaxSubsongs) + " subsongs");
+    }
+    if (song.positions.size() > zelk::kMaxPositions) {
+        return Fail(error, "more than " + to_string(zelk::kMaxPositions) + " positions");
+    }
+    if (song.tracks.empty() || song.tracks.size() > zelk::kMaxTracks) {
+        return Fail(error, "a song has 1.." + to_string(zelk::kMaxTracks) + " tracks");
+    }
     if (song.instruments.empty() || !(song.instruments[0] == SongInstrument{})) {
         return Fail(error, "instrument element 0 is never used and must be left empty");
     }
-    if (song.InstrumentCount() > zelk::kMaxInstruments) return Fail(error, "more than 255 instruments");
+    if (song.InstrumentCount() > zelk::kMaxInstruments) {
+        return Fail(error, "more than " + to_string(zelk::kMaxInstruments) + " instruments");
+    }
     for (size_t t = 0; t < song.tracks.size(); ++t) {
         const std::string track = "track " + std::to_string(t);
         if (song.tracks[t].size() != song.trackLength) return Fail(error, track + " does not have track length steps");
         for (const SongStep& step : song.tracks[t]) {
-            if (step.note > 63 || step.instrument > 63 || step.command > 15) {
+            if (step.note > zelk::kMaxNote || step.instrument > zelk::kMaxStepInstrument ||
+                step.command > zelk::kMaxStepCommand) {
                 return Fail(error, track + " has a step field beyond its bits");
             }
             if (t == 0 && !song.trackZeroStored && !(step == SongStep{})) {
@@ -97,15 +109,18 @@ bool CheckRanges(const SongFile& song, std::string& error)
     for (size_t n = 1; n <= song.InstrumentCount(); ++n) {
         const SongInstrument& in = song.instruments[n];
         const std::string name = "instrument " + std::to_string(n);
-        if (in.waveLength > 7 || in.filterLowerLimit > 127 || in.filterUpperLimit > 63 || in.filterSpeed > 63 ||
-            in.unusedHighBits > 3 || in.vibratoDepth > 15 || in.hardCutLength > 7) {
+        if (in.waveLength > zelk::kMaxWaveLength || in.filterLowerLimit > zelk::kMaxFilterLowerLimit ||
+            in.filterUpperLimit > zelk::kMaxFilterUpperLimit || in.filterSpeed > zelk::kMaxFilterSpeed ||
+            in.unusedHighBits > zelk::kMaxUnusedHighBits || in.vibratoDepth > zelk::kMaxVibratoDepth ||
+            in.hardCutLength > zelk::kMaxHardCutLength) {
             return Fail(error, name + " has a setting beyond its bits");
         }
         if (in.sequence.size() > zelk::kMaxSequenceLength) {
-            return Fail(error, name + " has more than 255 sequence entries");
+            return Fail(error, name + " has more than " + to_string(zelk::kMaxSequenceLength) + " sequence entries");
         }
         for (const SongSequenceEntry& entry : in.sequence) {
-            if (entry.note > 63 || entry.waveform > 7 || entry.command1 > 7 || entry.command2 > 7) {
+            if (entry.note > zelk::kMaxNote || entry.waveform > zelk::kMaxSequenceWaveform ||
+                entry.command1 > zelk::kMaxSequenceCommand || entry.command2 > zelk::kMaxSequenceCommand) {
                 return Fail(error, name + " has a sequence field beyond its bits");
             }
         }
@@ -230,9 +245,10 @@ bool EncodeSong(const SongFile& song, std::vector<uint8_t>& bytes, std::string& 
     if (song.nameTableOffset) {
         nameTableOffset = *song.nameTableOffset;
     } else {
-        if (nameTableOffset > 0xFFFF) {
+        if (nameTableOffset > zelk::kMaxWord) {
             return Fail(error, "the song data take " + std::to_string(nameTableOffset) +
-                                   " bytes; the name table must start within the first 65535");
+                                   " bytes; the name table must start within the first " +
+                                   std::to_string(zelk::kMaxWord));
         }
         PutName(bytes, song.name);
         for (size_t n = 1; n <= song.InstrumentCount(); ++n) PutName(bytes, song.instruments[n].name);

@@ -136,9 +136,9 @@ private:
     // shares; otherwise they give its number.
     void ChooseInstrumentTokens()
     {
-        instrumentTokens_.assign(64, "");
+        instrumentTokens_.assign(zelk::kMaxStepInstrument + 1, "");
         instrumentTokens_[0] = "--";
-        for (size_t n = 1; n < 64; ++n) {
+        for (size_t n = 1; n <= zelk::kMaxStepInstrument; ++n) {
             char number[4];
             std::snprintf(number, sizeof number, "%02zu", n);
             instrumentTokens_[n] = number;

@@ -18,22 +18,22 @@ using SongSequenceEntry = zelk::SequenceEntryFields;
 
 struct SongInstrument : zelk::InstrumentHeader {
     std::string name;
-    std::vector<SongSequenceEntry> sequence; // at most 255 entries
+    std::vector<SongSequenceEntry> sequence; // at most kMaxSequenceLength entries
     bool operator==(const SongInstrument&) const = default;
 };
 
 struct SongFile {
     std::string name;
     uint8_t version = 1;
-    uint8_t tickRateMultiplier = 1; // 0..7 as stored; the player reads 0 as 1
+    uint8_t tickRateMultiplier = 1; // 0..kMaxTickRateMultiplier as stored; the player reads 0 as 1
     uint16_t restartPosition = 0;
     uint8_t trackLength = 64;
     // When false, track 0 takes no bytes and plays as empty steps.
     bool trackZeroStored = false;
     std::vector<uint16_t> subsongStarts;          // start of subsong 1, 2, ...
-    std::vector<SongPosition> positions;          // at most 4095
-    std::vector<std::vector<SongStep>> tracks;    // 1..256 tracks of trackLength steps
-    // Instrument n is element n (at most 255); element 0 is never used or stored.
+    std::vector<SongPosition> positions;          // at most kMaxPositions
+    std::vector<std::vector<SongStep>> tracks;    // 1..kMaxTracks tracks of trackLength steps
+    // Instrument n is element n (at most kMaxInstruments); element 0 is never used or stored.
     std::vector<SongInstrument> instruments = std::vector<SongInstrument>(1);
     // Unset: the name table follows the instruments and extraBytes follow the
     // names. Set: the names are not written from this model; extraBytes are

@@ -7,7 +7,7 @@
 namespace {
 
 const char* const kNoteLetters[12] = {"C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"};
-const char* const kWaveformNames[5] = {"", "tri", "saw", "sqr", "noi"};
+const char* const kWaveformNames[zelk::kHighestWaveform + 1] = {"", "tri", "saw", "sqr", "noi"};
 
 } // namespace
 
@@ -24,7 +24,7 @@ std::optional<uint8_t> ParseNoteName(std::string_view text)
     for (int semitone = 0; semitone < 12; ++semitone) {
         if (kNoteLetters[semitone][0] == letter && kNoteLetters[semitone][1] == text[1]) {
             const int note = (text[2] - '1') * 12 + semitone + 1;
-            if (note > 63) return std::nullopt;
+            if (note > zelk::kMaxNote) return std::nullopt;
             return static_cast<uint8_t>(note);
         }
     }
@@ -44,16 +44,18 @@ bool IsEmptyField(std::string_view text)
 
 std::string WaveformName(uint8_t waveform)
 {
-    if (waveform >= 1 && waveform <= 4) return kWaveformNames[waveform];
+    if (waveform >= 1 && waveform <= zelk::kHighestWaveform) return kWaveformNames[waveform];
     return std::to_string(waveform);
 }
 
 std::optional<uint8_t> ParseWaveformName(std::string_view text)
 {
-    for (uint8_t w = 1; w <= 4; ++w) {
+    for (uint8_t w = 1; w <= zelk::kHighestWaveform; ++w) {
         if (text == kWaveformNames[w]) return w;
     }
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '7') return static_cast<uint8_t>(text[0] - '0');
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '0' + zelk::kMaxSequenceWaveform) {
+        return static_cast<uint8_t>(text[0] - '0');
+    }
     return std::nullopt;
 }
 
@@ -94,6 +96,6 @@ std::string EffectText(uint8_t command, uint8_t parameter)
 {
     if (command == 0 && parameter == 0) return "...";
     char text[4];
-    std::snprintf(text, sizeof text, "%X%02X", command & 0x0F, parameter);
+    std::snprintf(text, sizeof text, "%X%02X", command & zelk::kMaxStepCommand, parameter);
     return text;
 }

@@ -3,6 +3,8 @@
 // Any thread.
 #pragma once
 
+#include "replayer/ZelkFormat.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -50,6 +50,12 @@ bool AllDigits(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "low..high", as the messages give a range.
+std::string Range(long low, long high)
+{
+    return std::to_string(low) + ".." + std::to_string(high);
+}
+
 // Decimal value of text when it is all digits and at most max.
 std::optional<long> DecimalValue(std::string_view text, long max)
 {
@@ -218,9 +224,9 @@ private:
     }
 
     // Checks that least..most arguments follow the keyword.
-    bool ArgumentCount(const std::vector<Token>& tokens, size_t least, size_t most, const char* expected)
+    bool ArgumentCount(const std::vector<Token>& tokens, size_t least, size_t most, const std::string& expected)
     {
-        if (tokens.size() - 1 < least) return FailAtEnd(std::string("expected ") + expected);
+        if (tokens.size() - 1 < least) return FailAtEnd("expected " + expected);
         if (tokens.size() - 1 > most) return Fail(tokens[most + 1], "expected the end of the line");
         return true;
     }
@@ -302,7 +308,7 @@ private:
             if (!ArgumentCount(tokens, 1, zelk::kMaxSubsongs, "start positions of subsongs 1, 2, ...")) return false;
             for (size_t i = 1; i < tokens.size(); ++i) {
                 uint16_t start = 0;
-                if (!NumberInto(tokens[i], 65535, "a start position", start)) return false;
+                if (!NumberInto(tokens[i], zelk::kMaxWord, "a start position", start)) return false;
                 song_.subsongStarts.push_back(start);
                 startUses_.push_back({start, {line_, tokens[i].column}});
             }
@@ -315,28 +321,31 @@ private:
         }
         if (k == "version") {
             if (!ArgumentCount(tokens, 1, 1, "the format version (0 or 1)")) return false;
-            return NumberInto(tokens[1], 1, "the format version", song_.version);
+            return NumberInto(tokens[1], zelk::kHighestVersion, "the format version", song_.version);
         }
         if (k == "multiplier") {
-            if (!ArgumentCount(tokens, 1, 1, "the tick-rate multiplier (0..7)")) return false;
-            return NumberInto(tokens[1], 7, "the tick-rate multiplier", song_.tickRateMultiplier);
+            if (!ArgumentCount(tokens, 1, 1, "the tick-rate multiplier (" + Range(0, zelk::kMaxTickRateMultiplier) + ")")) {
+                return false;
+            }
+            return NumberInto(tokens[1], zelk::kMaxTickRateMultiplier, "the tick-rate multiplier",
+                              song_.tickRateMultiplier);
         }
         if (k == "steps") {
             if (!ArgumentCount(tokens, 1, 1, "the number of steps in every track")) return false;
-            if (!NumberInto(tokens[1], 255, "the number of steps in every track", song_.trackLength)) return false;
+            if (!NumberInto(tokens[1], zelk::kMaxTrackLength, "the number of steps in every track", song_.trackLength)) return false;
             if (song_.trackLength == 0) WarnAt({line_, tokens[1].column}, "the player needs at least one step");
             return true;
         }
         if (k == "restart") {
             if (!ArgumentCount(tokens, 1, 1, "the restart position")) return false;
-            if (!NumberInto(tokens[1], 65535, "the restart position", song_.restartPosition)) return false;
+            if (!NumberInto(tokens[1], zelk::kMaxWord, "the restart position", song_.restartPosition)) return false;
             startUses_.push_back({song_.restartPosition, {line_, tokens[1].column}});
             return true;
         }
         // nametable
         if (!ArgumentCount(tokens, 1, 1, "the byte offset of the name table")) return false;
         uint16_t offset = 0;
-        if (!NumberInto(tokens[1], 65535, "the byte offset of the name table", offset)) return false;
+        if (!NumberInto(tokens[1], zelk::kMaxWord, "the byte offset of the name table", offset)) return false;
         song_.nameTableOffset = offset;
         nameTableAt_ = {line_, keyword.column};
         return true;
@@ -347,7 +356,7 @@ private:
         if (!ArgumentCount(tokens, 1, 2, "the instrument number")) return false;
         const size_t number = song_.instruments.size(); // the next one: element 0 is never used
         long value = 0;
-        if (!Number(tokens[1], 255, "the instrument number", value)) return false;
+        if (!Number(tokens[1], zelk::kMaxInstruments, "the instrument number", value)) return false;
         if (static_cast<size_t>(value) != number) {
             return Fail(tokens[1], "expected instrument number " + std::to_string(number) +
                                        " (instruments are numbered in order from 1)");
@@ -370,36 +379,39 @@ private:
         if (!FirstTime(instrumentSeen_, keyword)) return false;
         SongInstrument& in = song_.instruments.back();
         if (k == "volume") {
-            return ArgumentCount(tokens, 1, 1, "the volume (0..64)") &&
-                   NumberInto(tokens[1], 255, "the volume", in.volume) &&
+            return ArgumentCount(tokens, 1, 1, "the volume (" + Range(0, zelk::kMaxVolume) + ")") &&
+                   NumberInto(tokens[1], zelk::kMaxByte, "the volume", in.volume) &&
                    WarnAbove(tokens[1], in.volume, zelk::kMaxVolume, "volumes");
         }
         if (k == "wavelength") {
-            return ArgumentCount(tokens, 1, 1, "the wave length index (0..5)") &&
-                   NumberInto(tokens[1], 7, "the wave length index", in.waveLength) &&
+            return ArgumentCount(tokens, 1, 1, "the wave length index (" + Range(0, zelk::kHighestWaveLength) + ")") &&
+                   NumberInto(tokens[1], zelk::kMaxWaveLength, "the wave length index", in.waveLength) &&
                    WarnAbove(tokens[1], in.waveLength, zelk::kHighestWaveLength, "wave length indexes");
         }
         if (k == "attack" || k == "decay" || k == "release") {
             uint8_t& length = k == "attack" ? in.attackLength : k == "decay" ? in.decayLength : in.releaseLength;
             uint8_t& level = k == "attack" ? in.attackVolume : k == "decay" ? in.decayVolume : in.releaseVolume;
             return ArgumentCount(tokens, 2, 2, "length in ticks and the level at its end") &&
-                   NumberInto(tokens[1], 255, "a length in ticks", length) &&
-                   NumberInto(tokens[2], 255, "a level", level) &&
+                   NumberInto(tokens[1], zelk::kMaxByte, "a length in ticks", length) &&
+                   NumberInto(tokens[2], zelk::kMaxByte, "a level", level) &&
                    WarnAbove(tokens[2], level, zelk::kMaxVolume, "levels");
         }
         if (k == "sustain") {
             return ArgumentCount(tokens, 1, 1, "the sustain length in ticks") &&
-                   NumberInto(tokens[1], 255, "the sustain length", in.sustainLength);
+                   NumberInto(tokens[1], zelk::kMaxByte, "the sustain length", in.sustainLength);
         }
         if (k == "vibrato") {
             return ArgumentCount(tokens, 3, 3, "delay, depth and speed") &&
-                   NumberInto(tokens[1], 255, "the vibrato delay", in.vibratoDelay) &&
-                   NumberInto(tokens[2], 15, "the vibrato depth", in.vibratoDepth) &&
-                   NumberInto(tokens[3], 255, "the vibrato speed", in.vibratoSpeed);
+                   NumberInto(tokens[1], zelk::kMaxByte, "the vibrato delay", in.vibratoDelay) &&
+                   NumberInto(tokens[2], zelk::kMaxVibratoDepth, "the vibrato depth", in.vibratoDepth) &&
+                   NumberInto(tokens[3], zelk::kMaxByte, "the vibrato speed", in.vibratoSpeed);
         }
         if (k == "hardcut") {
-            if (!ArgumentCount(tokens, 1, 2, "the hard-cut length (0..7) and optionally 'release'")) return false;
-            if (!NumberInto(tokens[1], 7, "the hard-cut length", in.hardCutLength)) return false;
+            if (!ArgumentCount(tokens, 1, 2,
+                               "the hard-cut length (" + Range(0, zelk::kMaxHardCutLength) + ") and optionally 'release'")) {
+                return false;
+            }
+            if (!NumberInto(tokens[1], zelk::kMaxHardCutLength, "the hard-cut length", in.hardCutLength)) return false;
             if (tokens.size() == 3 && (tokens[2].quoted || tokens[2].text != "release")) {
                 return Fail(tokens[2], "expected 'release' or the end of the line");
             }
@@ -408,26 +420,26 @@ private:
         }
         if (k == "square") {
             return ArgumentCount(tokens, 3, 3, "lower limit, upper limit and speed") &&
-                   NumberInto(tokens[1], 255, "the square lower limit", in.squareLowerLimit) &&
-                   NumberInto(tokens[2], 255, "the square upper limit", in.squareUpperLimit) &&
-                   NumberInto(tokens[3], 255, "the square speed", in.squareSpeed);
+                   NumberInto(tokens[1], zelk::kMaxByte, "the square lower limit", in.squareLowerLimit) &&
+                   NumberInto(tokens[2], zelk::kMaxByte, "the square upper limit", in.squareUpperLimit) &&
+                   NumberInto(tokens[3], zelk::kMaxByte, "the square speed", in.squareSpeed);
         }
         if (k == "filter") {
             return ArgumentCount(tokens, 3, 3, "lower limit, upper limit and speed") &&
-                   NumberInto(tokens[1], 127, "the filter lower limit", in.filterLowerLimit) &&
-                   NumberInto(tokens[2], 63, "the filter upper limit", in.filterUpperLimit) &&
-                   NumberInto(tokens[3], 63, "the filter speed", in.filterSpeed);
+                   NumberInto(tokens[1], zelk::kMaxFilterLowerLimit, "the filter lower limit", in.filterLowerLimit) &&
+                   NumberInto(tokens[2], zelk::kMaxFilterUpperLimit, "the filter upper limit", in.filterUpperLimit) &&
+                   NumberInto(tokens[3], zelk::kMaxFilterSpeed, "the filter speed", in.filterSpeed);
         }
         if (k == "unused") {
             return ArgumentCount(tokens, 4, 4, "header bytes 9, 10, 11 and the two spare bits") &&
-                   NumberInto(tokens[1], 255, "header byte 9", in.unusedBytes[0]) &&
-                   NumberInto(tokens[2], 255, "header byte 10", in.unusedBytes[1]) &&
-                   NumberInto(tokens[3], 255, "header byte 11", in.unusedBytes[2]) &&
-                   NumberInto(tokens[4], 3, "the spare bits", in.unusedHighBits);
+                   NumberInto(tokens[1], zelk::kMaxByte, "header byte 9", in.unusedBytes[0]) &&
+                   NumberInto(tokens[2], zelk::kMaxByte, "header byte 10", in.unusedBytes[1]) &&
+                   NumberInto(tokens[3], zelk::kMaxByte, "header byte 11", in.unusedBytes[2]) &&
+                   NumberInto(tokens[4], zelk::kMaxUnusedHighBits, "the spare bits", in.unusedHighBits);
         }
         // sequence
         return ArgumentCount(tokens, 1, 1, "the sequence speed in ticks per entry") &&
-               NumberInto(tokens[1], 255, "the sequence speed", in.sequenceSpeed);
+               NumberInto(tokens[1], zelk::kMaxByte, "the sequence speed", in.sequenceSpeed);
     }
 
     bool SequenceRow(const std::vector<Token>& tokens)
@@ -436,7 +448,9 @@ private:
         size_t row = in.sequence.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
-        if (in.sequence.size() == zelk::kMaxSequenceLength) return Fail(tokens[0], "a sequence has at most 255 entries");
+        if (in.sequence.size() == zelk::kMaxSequenceLength) {
+            return Fail(tokens[0], "a sequence has at most " + std::to_string(zelk::kMaxSequenceLength) + " entries");
+        }
         if (i == tokens.size()) return FailAtEnd("expected a sequence note");
         SongSequenceEntry entry;
         const Token& note = tokens[i++];
@@ -445,8 +459,8 @@ private:
             const Token& wave = tokens[i++];
             const auto waveform = IsEmptyField(wave.text) ? std::optional<uint8_t>(0) : ParseWaveformName(wave.text);
             if (wave.quoted || !waveform) {
-                return Fail(wave, "expected a waveform (tri, saw, sqr, noi, 0..7, or --- to keep it), got '" +
-                                      wave.text + "'");
+                return Fail(wave, "expected a waveform (tri, saw, sqr, noi, " + Range(0, zelk::kMaxSequenceWaveform) +
+                                      ", or --- to keep it), got '" + wave.text + "'");
             }
             entry.waveform = *waveform;
             WarnAbove(wave, entry.waveform, zelk::kHighestWaveform, "waveforms");
@@ -469,7 +483,7 @@ private:
                 return true;
             }
             if (t.size() >= 2 && t[0] == '+') {
-                if (const auto offset = DecimalValue(std::string_view(t).substr(1), 62)) {
+                if (const auto offset = DecimalValue(std::string_view(t).substr(1), zelk::kMaxRelativeNote)) {
                     entry.note = static_cast<uint8_t>(*offset + 1);
                     return true;
                 }
@@ -480,7 +494,8 @@ private:
                 return true;
             }
         }
-        return Fail(token, "expected a sequence note (+0..+62 relative, C-1..D-6 fixed, --- none), got '" + t + "'");
+        return Fail(token, "expected a sequence note (+0..+" + std::to_string(zelk::kMaxRelativeNote) + " relative, C-1.." +
+                               NoteName(zelk::kMaxNote) + " fixed, --- none), got '" + t + "'");
     }
 
     // "CPP" in hex, or an empty field for command 0 with parameter 0.
@@ -506,9 +521,9 @@ private:
 
     bool TrackStart(const std::vector<Token>& tokens)
     {
-        if (!ArgumentCount(tokens, 1, 1, "the track number (0..255)")) return false;
+        if (!ArgumentCount(tokens, 1, 1, "the track number (" + Range(0, zelk::kMaxTrackNumber) + ")")) return false;
         long number = 0;
-        if (!Number(tokens[1], 255, "the track number", number)) return false;
+        if (!Number(tokens[1], zelk::kMaxTrackNumber, "the track number", number)) return false;
         if (!tracks_.emplace(static_cast<size_t>(number), TrackDraft{}).second) {
             return Fail(tokens[1], "track " + std::to_string(number) + " is given twice");
         }
@@ -523,7 +538,9 @@ private:
         size_t row = track.steps.size();
         size_t i = 0;
         if (!RowLabel(tokens, true, row, i)) return false;
-        if (row >= 255) return Fail(tokens[0], "a track has at most 255 steps");
+        if (row >= zelk::kMaxTrackLength) {
+            return Fail(tokens[0], "a track has at most " + std::to_string(zelk::kMaxTrackLength) + " steps");
+        }
         if (i == tokens.size()) return FailAtEnd("expected a note");
         SongStep step;
         const Token& note = tokens[i++];
@@ -532,24 +549,24 @@ private:
         } else if (const auto value = note.quoted ? std::nullopt : ParseNoteName(note.text)) {
             step.note = *value;
             if (step.note > zelk::kHighestNote) {
-                WarnAt({line_, note.column}, note.text + " is above B-5, the highest note the player plays");
+                WarnAt({line_, note.column}, note.text + " is above " + NoteName(zelk::kHighestNote) + ", the highest note the player plays");
             }
         } else {
-            return Fail(note, "expected a note (C-1..B-5 such as C-3 or C#3, up to D-6, or --- for none), got '" +
-                                  note.text + "'");
+            return Fail(note, "expected a note (C-1.." + NoteName(zelk::kHighestNote) + " such as C-3 or C#3, up to " +
+                                  NoteName(zelk::kMaxNote) + ", or --- for none), got '" + note.text + "'");
         }
         if (i < tokens.size()) {
             const Token& instrument = tokens[i++];
             if (!instrument.quoted && IsEmptyField(instrument.text)) {
                 step.instrument = 0;
             } else if (!instrument.quoted && AllDigits(instrument.text)) {
-                if (!NumberInto(instrument, 63, "an instrument number", step.instrument)) return false;
+                if (!NumberInto(instrument, zelk::kMaxStepInstrument, "an instrument number", step.instrument)) return false;
                 instrumentUses_.push_back({step.instrument, {line_, instrument.column}});
             } else if (!instrument.quoted && IsIdentifier(instrument.text)) {
                 references_.push_back({currentTrack_, row, instrument.text, {line_, instrument.column}});
             } else {
-                return Fail(instrument, "expected an instrument (a name, a number 1..63, or -- for none), got '" +
-                                            instrument.text + "'");
+                return Fail(instrument, "expected an instrument (a name, a number " + Range(1, zelk::kMaxStepInstrument) +
+                                            ", or -- for none), got '" + instrument.text + "'");
             }
         }
         if (i < tokens.size() && !Effect(tokens[i++], zelk::kLastStepCommand, step.command, step.parameter)) return false;
@@ -566,7 +583,9 @@ private:
         size_t row = song_.positions.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
-        if (song_.positions.size() == zelk::kMaxPositions) return Fail(tokens[0], "a song has at most 4095 positions");
+        if (song_.positions.size() == zelk::kMaxPositions) {
+            return Fail(tokens[0], "a song has at most " + std::to_string(zelk::kMaxPositions) + " positions");
+        }
         SongPosition position;
         for (int v = 0; v < zelk::kVoiceCount; ++v, ++i) {
             if (i == tokens.size()) {
@@ -585,15 +604,17 @@ private:
         const std::string& t = token.text;
         const size_t sign = t.find_first_of("+-");
         const std::string_view number = std::string_view(t).substr(0, sign);
-        const auto trackValue = DecimalValue(number, 255);
+        const auto trackValue = DecimalValue(number, zelk::kMaxTrackNumber);
         std::optional<long> semitones = 0;
         if (sign != std::string::npos) {
-            semitones = DecimalValue(std::string_view(t).substr(sign + 1), t[sign] == '-' ? 128 : 127);
+            semitones = DecimalValue(std::string_view(t).substr(sign + 1),
+                                     t[sign] == '-' ? -zelk::kMinTranspose : zelk::kMaxTranspose);
             if (semitones && t[sign] == '-') semitones = -*semitones;
         }
         if (token.quoted || !trackValue || !semitones) {
-            return Fail(token, "expected a track 0..255 with an optional transpose -128..+127 (such as 3, 3+12 or "
-                               "3-5), got '" + t + "'");
+            return Fail(token, "expected a track " + Range(0, zelk::kMaxTrackNumber) + " with an optional transpose " +
+                                   std::to_string(zelk::kMinTranspose) + "..+" + std::to_string(zelk::kMaxTranspose) +
+                                   " (such as 3, 3+12 or 3-5), got '" + t + "'");
         }
         track = static_cast<uint8_t>(*trackValue);
         transpose = static_cast<int8_t>(*semitones);
@@ -673,9 +694,10 @@ private:
                                                std::to_string(numbers[0]) + " and " + std::to_string(numbers[1]) +
                                                "; expected the number instead");
         }
-        if (numbers[0] > 63) {
+        if (numbers[0] > zelk::kMaxStepInstrument) {
             return FailAt(reference.where, "instrument '" + reference.name + "' is number " +
-                                               std::to_string(numbers[0]) + "; steps can only start instruments 1..63");
+                                               std::to_string(numbers[0]) + "; steps can only start instruments " +
+                                               Range(1, zelk::kMaxStepInstrument));
         }
         song_.tracks[reference.track][reference.step].instrument = static_cast<uint8_t>(numbers[0]);
         return true;

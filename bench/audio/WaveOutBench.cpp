@@ -4,7 +4,7 @@
 #include "audio/ZelkWaveOut.h"
 #include "replayer/SongPlayer.h"
 #include "replayer/WaveformBank.h"
-#include "tests/replayer/SongBuilder.h"
+#include "tests/support/SongBuilder.h"
 
 #include <benchmark/benchmark.h>
 

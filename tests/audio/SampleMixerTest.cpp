@@ -133,7 +133,7 @@ TEST_F(SampleMixerTest, BufferHoldsTwoFramesOfTicks)
     for (const Case c : {Case{1, 2, 0}, Case{3, 6, 0}, Case{4, 8, 4}, Case{5, 10, 4}}) {
         // A full square on every voice: no sample is ever 0.
         SongBuilder song;
-        song.multiplier = c.multiplier;
+        song.tickRateMultiplier = c.multiplier;
         song.trackLength = 1;
         song.Step(0, 0) = {25, 1, 0x9, 32};
         auto started = StartSong(song);

@@ -6,9 +6,9 @@
 #include "audio/SampleConversion.h"
 #include "replayer/SongPlayer.h"
 #include "replayer/WaveformBank.h"
-#include "tests/replayer/SongBuilder.h"
 #include "tests/support/ManualWaveDevice.h"
 #include "tests/support/RecordingPrompt.h"
+#include "tests/support/SongBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ std::vector<uint8_t> SoundingSong(int note)
     SongBuilder song;
     song.trackLength = 16;
     for (int v = 0; v < 4; ++v) song.positions[0].track[v] = 0;
-    song.Step(0, 0) = {note, 1, 0, 0};
+    song.Step(0, 0) = StepOf(note, 1, 0, 0);
     return song.Build();
 }
 

@@ -147,9 +147,9 @@ SongBuilder HeldNote()
 {
     SongBuilder song;
     song.trackLength = 64;
-    song.positions = {PositionFields{{0, 1, 1, 1}, {0, 0, 0, 0}}};
+    song.positions = {SongPosition{{0, 1, 1, 1}, {0, 0, 0, 0}}};
     song.instruments[1].waveLength = 2;
-    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].sequence = {SongSequenceEntry{.note = 1, .waveform = 1}};
     song.Step(0, 0) = {37, 1, 0, 0};
     song.Step(1, 0);
     return song;
@@ -348,7 +348,7 @@ TEST(ZelkApi, ReplaceFitsThePlaybackIntoASmallerVersion)
     SongBuilder small;
     small.trackLength = 8;
     small.Step(1, 0) = {25, 1, 0, 0};
-    small.positions = {PositionFields{{1, 0, 0, 0}, {0, 0, 0, 0}}};
+    small.positions = {SongPosition{{1, 0, 0, 0}, {0, 0, 0, 0}}};
     const std::vector<uint8_t> bytes = small.Build();
 
     ZelkHandle song = OpenSong(DemoSong().Build());

@@ -18,7 +18,7 @@ public:
     {
         SongBuilder song;
         song.version = Pick(0, 1);
-        song.multiplier = Pick(0, 7);
+        song.tickRateMultiplier = Pick(0, 7);
         song.trackZeroStored = Pick(0, 3) != 0;
         song.trackLength = Pick(1, 12);
         const int tracks = Pick(1, 5);
@@ -27,18 +27,18 @@ public:
         const int positions = static_cast<int>(song.positions.size());
         song.restartPosition = Pick(0, positions - 1);
         song.subsongStarts.resize(static_cast<size_t>(Pick(0, 2)));
-        for (int& start : song.subsongStarts) start = Pick(0, positions - 1);
-        for (PositionFields& p : song.positions) {
+        for (uint16_t& start : song.subsongStarts) start = static_cast<uint16_t>(Pick(0, positions - 1));
+        for (SongPosition& p : song.positions) {
             for (int v = 0; v < 4; ++v) {
                 p.track[v] = Pick(0, tracks - 1);
                 p.transpose[v] = Pick(-24, 24);
             }
         }
-        song.tracks.assign(static_cast<size_t>(tracks), std::vector<StepFields>(static_cast<size_t>(song.trackLength)));
+        song.tracks.assign(static_cast<size_t>(tracks), std::vector<SongStep>(static_cast<size_t>(song.trackLength)));
         for (auto& track : song.tracks) {
-            for (StepFields& s : track) s = Step(instruments);
+            for (SongStep& s : track) s = Step(instruments);
         }
-        if (!song.trackZeroStored) song.tracks[0].assign(song.tracks[0].size(), StepFields{});
+        if (!song.trackZeroStored) song.tracks[0].assign(song.tracks[0].size(), SongStep{});
         song.instruments.resize(static_cast<size_t>(instruments) + 1); // element 0 is never used
         for (int n = 1; n <= instruments; ++n) song.instruments[n] = Instrument();
         return song;
@@ -47,9 +47,9 @@ public:
 private:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-    StepFields Step(int instruments)
+    SongStep Step(int instruments)
     {
-        StepFields s;
+        SongStep s;
         s.note = Pick(0, 1) ? Pick(1, 60) : 0;
         s.instrument = Pick(0, 2) == 0 ? Pick(1, instruments) : 0;
         s.command = Pick(0, 2) == 0 ? Pick(0, 15) : 0;
@@ -61,9 +61,9 @@ private:
         return s;
     }
 
-    InstrumentFields Instrument()
+    SongInstrument Instrument()
     {
-        InstrumentFields i;
+        SongInstrument i = LeadInstrument();
         i.volume = Pick(0, 64);
         i.waveLength = Pick(0, 5);
         i.attackLength = Pick(0, 6);
@@ -73,11 +73,11 @@ private:
         i.sustainLength = Pick(0, 6);
         i.releaseLength = Pick(0, 10);
         i.releaseVolume = Pick(0, 64);
-        i.filterLower = Pick(1, 63);
-        i.filterUpper = Pick(1, 63);
+        i.filterLowerLimit = Pick(1, 63);
+        i.filterUpperLimit = Pick(1, 63);
         i.filterSpeed = Pick(0, 63);
-        i.squareLower = Pick(0, 64);
-        i.squareUpper = Pick(0, 64);
+        i.squareLowerLimit = Pick(0, 64);
+        i.squareUpperLimit = Pick(0, 64);
         i.squareSpeed = Pick(0, 4);
         i.vibratoDelay = Pick(0, 4);
         i.vibratoDepth = Pick(0, 15);
@@ -86,7 +86,7 @@ private:
         i.hardCutLength = Pick(0, 3) ? 0 : Pick(1, 7);
         i.sequenceSpeed = Pick(0, 3);
         i.sequence.resize(static_cast<size_t>(Pick(0, 5)));
-        for (SequenceFields& e : i.sequence) {
+        for (SongSequenceEntry& e : i.sequence) {
             e.waveform = Pick(0, 4);
             e.note = Pick(0, 1) ? Pick(1, 63) : 0;
             e.fixedNote = Pick(0, 3) == 0;

@@ -70,7 +70,7 @@ std::string ExpectedSamples(const SongBuilder& song, int subsong, int buffers, b
     ReferenceReplayer replayer(bytes, SharedBank(), subsong);
     ReferenceMixer mixer;
     mixer.interpolate = interpolate;
-    const int m = song.multiplier == 0 ? 1 : song.multiplier;
+    const int m = song.tickRateMultiplier == 0 ? 1 : song.tickRateMultiplier;
     auto read = [&](VoiceRecord (&records)[4]) {
         for (int n = 0; n < 4; ++n) records[n] = VoiceRecord{replayer.out[n].volume, replayer.out[n].period, replayer.out[n].wave};
     };

@@ -21,9 +21,9 @@ std::vector<int> Trace(SongPlayer& player, int ticks, const std::function<int(co
 
 int Level(const SongPlayer& p, int v = 0) { return p.voices[v].envelopeVolume >> 8; }
 
-InstrumentFields Attack4()
+SongInstrument Attack4()
 {
-    InstrumentFields i;
+    SongInstrument i = LeadInstrument();
     i.attackLength = 4;
     i.attackVolume = 64;
     return i;
@@ -60,8 +60,9 @@ TEST(Sequencer, PositionChanges)
 {
     struct Case {
         const char* what;
-        int positions, restart, trackLength, startPosition;
-        std::vector<std::pair<int, StepFields>> voiceSteps; // (voice, step 0 of that voice's track)
+        int positions, restart, trackLength;
+        uint16_t startPosition;
+        std::vector<std::pair<int, SongStep>> voiceSteps; // (voice, step 0 of that voice's track)
         int position, step;                               // where the sequencer stands after the first step
     };
     const Case cases[] = {
@@ -77,7 +78,7 @@ TEST(Sequencer, PositionChanges)
         SongBuilder song;
         song.trackLength = c.trackLength;
         song.restartPosition = c.restart;
-        song.positions.assign(c.positions, PositionFields{{0, 1, 2, 3}, {0, 0, 0, 0}});
+        song.positions.assign(c.positions, SongPosition{{0, 1, 2, 3}, {0, 0, 0, 0}});
         song.Step(3, 0);
         for (const auto& [voice, step] : c.voiceSteps) song.Step(voice, 0) = step;
         song.subsongStarts = {c.startPosition};
@@ -108,10 +109,10 @@ TEST(Sequencer, PositionCopiesReachTheVoicesAtTheFirstChange)
 {
     SongBuilder song;
     song.trackLength = 1;
-    song.positions = {PositionFields{{1, 0, 1, 0}, {0, 0, 12, 0}}, PositionFields{{2, 0, 1, 0}, {0, 0, 12, 0}}};
+    song.positions = {SongPosition{{1, 0, 1, 0}, {0, 0, 12, 0}}, SongPosition{{2, 0, 1, 0}, {0, 0, 12, 0}}};
     song.Step(1, 0) = {25, 1, 0, 0};
     song.Step(2, 0) = {0, 0, 0, 0};
-    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}}; // sequence note 1 adds nothing
+    song.instruments[1].sequence = {SongSequenceEntry{.note = 1, .waveform = 1}}; // sequence note 1 adds nothing
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     for (int t = 0; t < 6; ++t) {
@@ -182,7 +183,7 @@ TEST(Sequencer, NoteDelayRestartsTheStep)
 
 TEST(Sequencer, CutAndDelayThatDoNothing)
 {
-    for (const int parameter : {0xC0, 0xD0, 0xC6, 0xD6, 0xC9}) {
+    for (const uint8_t parameter : {0xC0, 0xD0, 0xC6, 0xD6, 0xC9}) {
         SongBuilder song;
         song.instruments = {{}, Attack4()}; // element 0 is never used
         song.Step(0, 0) = {25, 1, 0xE, parameter};
@@ -207,7 +208,7 @@ TEST(Sequencer, NoteCutSilencesAfterItsTicks)
 TEST(Sequencer, NoiseSeedOutlivesInitSubsong)
 {
     SongBuilder song;
-    song.instruments[1].sequence = {SequenceFields{.waveform = 4}};
+    song.instruments[1].sequence = {SongSequenceEntry{.waveform = 4}};
     song.Step(0, 0) = {25, 1, 0, 0};
     auto player = StartSong(song);
     ASSERT_TRUE(player);

@@ -49,7 +49,7 @@ TEST(SongLoader, HeaderLengthMagicAndVersion)
 TEST(SongLoader, HeaderFieldsAndTrackZeroFlag)
 {
     SongBuilder song;
-    song.multiplier = 7;
+    song.tickRateMultiplier = 7;
     song.restartPosition = 1;
     song.positions.resize(3);
     song.trackLength = 5;
@@ -71,15 +71,15 @@ TEST(SongLoader, HeaderFieldsAndTrackZeroFlag)
     EXPECT_EQ(s.tracks[2][4].note, 12);
 
     // A stored multiplier 0 reads as 1.
-    song.multiplier = 0;
+    song.tickRateMultiplier = 0;
     ASSERT_TRUE(LoadInto(player, song.Build()));
     EXPECT_EQ(player.song.tickRateMultiplier, 1);
 
     // Track 0 not stored, highest track 0: no track bytes, the instrument
-    // follows the positions at once, and track 0 reads as empty steps.
+    // follows the positions at once, and track 0 reads as empty steps, not
+    // as the instrument's bytes.
     SongBuilder bare;
     bare.trackZeroStored = false;
-    bare.Step(0, 1) = {30, 1, 0xF, 3}; // not written
     bare.instruments[1].volume = 0x2A;
     const std::vector<uint8_t> bytes = bare.Build();
     EXPECT_EQ(bytes[14 + 8], 0x2A); // first instrument byte right behind the one position
@@ -94,21 +94,21 @@ TEST(SongLoader, LargestPositionCountWithTrackZeroNotStored)
 {
     SongBuilder song;
     song.trackZeroStored = false;
-    song.multiplier = 0;
-    song.positions.resize(4095);
+    song.tickRateMultiplier = 0;
+    song.positions.resize(zelk::kMaxPositions);
     const std::vector<uint8_t> bytes = song.Build();
     EXPECT_EQ(bytes[6], 0x8F);
     EXPECT_EQ(bytes[7], 0xFF);
     SongPlayer player;
     ASSERT_TRUE(LoadInto(player, bytes));
-    EXPECT_EQ(player.song.positionCount, 4095);
+    EXPECT_EQ(player.song.positionCount, zelk::kMaxPositions);
     EXPECT_EQ(player.song.tickRateMultiplier, 1);
 }
 
 TEST(SongLoader, PackedFieldsDecode)
 {
     SongBuilder song;
-    song.instruments.resize(64); // instruments 1..63
+    song.instruments.resize(zelk::kMaxStepInstrument + 1, LeadInstrument()); // every instrument a step can start
     song.positions[0].transpose = {0, 0, -12, 0};
     std::vector<uint8_t> bytes = song.Build();
     // Patch raw bytes: step 0 of track 0 = FF FF FF; the first instrument's
@@ -188,29 +188,33 @@ TEST(SongLoader, RefusesStructureThatLeavesItsOwnData)
     struct Case {
         const char* what;
         std::function<void(SongBuilder&)> change;
+        std::function<void(zelk::Header&)> header = [](zelk::Header&) {}; // for what the model cannot hold
     };
     const Case cases[] = {
-        {"more positions announced than stored", [](SongBuilder& s) { s.positionCountOverride = 5; }},
-        {"name table offset past the end", [](SongBuilder& s) { s.nameTableOffsetOverride = 0xFFF0; }},
+        {"more positions announced than stored", [](SongBuilder&) {}, [](zelk::Header& h) { h.positionCount = 5; }},
+        {"name table offset past the end", [](SongBuilder& s) { s.RawNameTable(0xFFF0); }},
         {"position plays a track above the highest", [](SongBuilder& s) { s.positions[0].track[3] = 1; }},
         {"step starts an instrument above the count", [](SongBuilder& s) { s.Step(0, 3).instrument = 2; }},
         {"no positions", [](SongBuilder& s) { s.positions.clear(); }},
         {"tracks of no steps", [](SongBuilder& s) { s.trackLength = 0; s.tracks = {{}}; }},
         {"restart at the position count", [](SongBuilder& s) { s.restartPosition = 1; }},
         {"subsong starts at the position count", [](SongBuilder& s) { s.subsongStarts = {0, 1}; }},
-        {"fewer instruments stored than counted", [](SongBuilder& s) { s.instrumentCountOverride = 2; }},
+        {"fewer instruments stored than counted", [](SongBuilder&) {},
+         [](zelk::Header& h) { h.instrumentCount = 2; }},
     };
     for (const Case& c : cases) {
         SongBuilder song;
         c.change(song);
+        std::vector<uint8_t> bytes = song.Build();
+        PatchHeader(bytes, c.header);
         SongPlayer player;
-        EXPECT_FALSE(LoadInto(player, song.Build())) << c.what;
+        EXPECT_FALSE(LoadInto(player, bytes)) << c.what;
         EXPECT_FALSE(player.LoadFailure().empty()) << c.what;
         EXPECT_FALSE(player.InitSubsong(0)) << c.what;
     }
     // The name table need not follow the instruments: only the offset counts.
     SongBuilder early;
-    early.nameTableOffsetOverride = 3; // "K", then the version byte 1, then a 0 in the offset word
+    early.RawNameTable(3); // the version byte 1, then a 0 in the offset word
     SongPlayer player;
     EXPECT_TRUE(LoadInto(player, early.Build()));
 }

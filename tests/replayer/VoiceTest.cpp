@@ -21,7 +21,7 @@ std::vector<int> Trace(SongPlayer& player, int ticks, const std::function<int(co
 
 // One instrument, started with note 25 on step 0 of voice 0's track; the
 // other voices play an empty track.
-SongBuilder OneNote(const InstrumentFields& instrument, StepFields first = {25, 1, 0, 0})
+SongBuilder OneNote(const SongInstrument& instrument, SongStep first = {25, 1, 0, 0})
 {
     SongBuilder song;
     song.instruments = {{}, instrument}; // element 0 is never used
@@ -47,7 +47,7 @@ std::vector<int8_t> Output(const VoiceState& v) { return std::vector<int8_t>(v.o
 
 TEST(Envelope, StagesAndExactEnds)
 {
-    InstrumentFields adsr;
+    SongInstrument adsr = LeadInstrument();
     adsr.attackLength = 4;
     adsr.attackVolume = 64;
     adsr.decayLength = 4;
@@ -60,7 +60,7 @@ TEST(Envelope, StagesAndExactEnds)
     EXPECT_EQ(Trace(*player, 16, Level),
               (std::vector<int>{16, 32, 48, 64, 56, 48, 40, 32, 32, 32, 24, 16, 8, 0, 0, 0}));
 
-    InstrumentFields thirds;
+    SongInstrument thirds = LeadInstrument();
     thirds.attackLength = 3;
     thirds.attackVolume = 64;
     player = StartSong(OneNote(thirds));
@@ -72,7 +72,7 @@ TEST(Envelope, StagesAndExactEnds)
 TEST(Envelope, PublishedVolumeStaysInRangeWhenAStageOvershoots)
 {
     // Attack skipped: the decay starts from 0 and falls below it.
-    InstrumentFields below;
+    SongInstrument below = LeadInstrument();
     below.attackLength = 0;
     below.attackVolume = 64;
     below.decayLength = 2;
@@ -84,7 +84,7 @@ TEST(Envelope, PublishedVolumeStaysInRangeWhenAStageOvershoots)
     EXPECT_EQ(Trace(*player, 3, [](const VoiceState& v) { return v.outputVolume; }), (std::vector<int>{0, 0, 0}));
 
     // Decay skipped: the release climbs from the attack level past 64.
-    InstrumentFields above;
+    SongInstrument above = LeadInstrument();
     above.decayVolume = 0;
     above.releaseLength = 2;
     above.releaseVolume = 64;
@@ -97,7 +97,7 @@ TEST(Envelope, PublishedVolumeStaysInRangeWhenAStageOvershoots)
 
 TEST(Vibrato, DelayDepthAndRounding)
 {
-    InstrumentFields wobble;
+    SongInstrument wobble = LeadInstrument();
     wobble.vibratoDepth = 15;
     wobble.vibratoSpeed = 4;
     wobble.vibratoDelay = 2;
@@ -116,9 +116,9 @@ TEST(Vibrato, DelayDepthAndRounding)
 
 TEST(Slides, PortamentoStopsAtItsTarget)
 {
-    SongBuilder song = OneNote(InstrumentFields{}, {24, 1, 0, 0});
+    SongBuilder song = OneNote(LeadInstrument(), {24, 1, 0, 0});
     song.Step(0, 1) = {25, 0, 0x3, 20}; // period 906 -> 856: target -50
-    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    song.instruments[1].sequence = {SongSequenceEntry{.note = 1, .waveform = 1}};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     for (int t = 0; t < 6; ++t) player->Tick();
@@ -130,8 +130,8 @@ TEST(Slides, PortamentoStopsAtItsTarget)
 
 TEST(Slides, PeriodHoldsAt113WhileTheOffsetGrows)
 {
-    SongBuilder song = OneNote(InstrumentFields{}, {60, 1, 0x1, 10});
-    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
+    SongBuilder song = OneNote(LeadInstrument(), {60, 1, 0x1, 10});
+    song.instruments[1].sequence = {SongSequenceEntry{.note = 1, .waveform = 1}};
     auto player = StartSong(song);
     ASSERT_TRUE(player);
     EXPECT_EQ(Trace(*player, 3, [](const VoiceState& v) { return v.outputPeriod * 1000 - v.slideOffset; }),
@@ -141,7 +141,7 @@ TEST(Slides, PeriodHoldsAt113WhileTheOffsetGrows)
 TEST(HardCut, CutsBeforeTheNextInstrument)
 {
     for (const bool release : {false, true}) {
-        InstrumentFields cut;
+        SongInstrument cut = LeadInstrument();
         cut.hardCutLength = 2;
         cut.hardCutRelease = release;
         cut.releaseVolume = 0;
@@ -159,7 +159,7 @@ TEST(HardCut, ReleaseOfZeroTicksHoldsTheLevel)
 {
     // EC2 on the step that starts an instrument with hard-cut release, and no
     // hard cut armed before: the release gets 0 ticks.
-    InstrumentFields fading;
+    SongInstrument fading = LeadInstrument();
     fading.releaseLength = 8;
     fading.releaseVolume = 0;
     fading.hardCutRelease = true;
@@ -178,8 +178,8 @@ TEST(Sequence, CommandsAndVersions)
         int filterPosition; // version 1: 10, then the modulation's first update moves it 5 up
     };
     for (const Case c : {Case{0, true, false, 32}, Case{1, false, true, 15}}) {
-        InstrumentFields i;
-        i.sequence = {SequenceFields{.command1 = 0, .parameter1 = 10, .command2 = 4, .parameter2 = 0xF0}};
+        SongInstrument i = LeadInstrument();
+        i.sequence = {SongSequenceEntry{.command1 = 0, .parameter1 = 10, .command2 = 4, .parameter2 = 0xF0}};
         SongBuilder song = OneNote(i);
         song.version = c.version;
         auto player = StartSong(song);
@@ -194,9 +194,10 @@ TEST(Sequence, CommandsAndVersions)
 
 TEST(Sequence, WaveformZeroKeepsTheSlide)
 {
-    for (const int second : {0, 1}) {
-        InstrumentFields i;
-        i.sequence = {SequenceFields{.command1 = 1, .parameter1 = 3, .waveform = 2}, SequenceFields{.waveform = second}};
+    for (const uint8_t second : {0, 1}) {
+        SongInstrument i = LeadInstrument();
+        i.sequence = {SongSequenceEntry{.waveform = 2, .command1 = 1, .parameter1 = 3},
+                      SongSequenceEntry{.waveform = second}};
         auto player = StartSong(OneNote(i));
         ASSERT_TRUE(player);
         EXPECT_EQ(Trace(*player, 3, [](const VoiceState& v) { return v.sequenceSlideOffset; }),
@@ -207,8 +208,8 @@ TEST(Sequence, WaveformZeroKeepsTheSlide)
 
 TEST(Sequence, JumpToItselfRerunsEveryTick)
 {
-    InstrumentFields i;
-    i.sequence = {SequenceFields{.command1 = 5, .parameter1 = 0, .command2 = 1, .parameter2 = 2}, SequenceFields{}};
+    SongInstrument i = LeadInstrument();
+    i.sequence = {SongSequenceEntry{.command1 = 5, .parameter1 = 0, .command2 = 1, .parameter2 = 2}, SongSequenceEntry{}};
     auto player = StartSong(OneNote(i));
     ASSERT_TRUE(player);
     EXPECT_EQ(Trace(*player, 4, [](const VoiceState& v) { return v.sequenceSlideOffset * 10 + v.sequencePosition; }),
@@ -218,15 +219,16 @@ TEST(Sequence, JumpToItselfRerunsEveryTick)
 TEST(Modulation, SquareTurnsAtItsLimits)
 {
     struct Case {
-        int start;
+        uint8_t start;
         std::vector<int> positions;
     };
     for (const Case& c : {Case{11, {12, 11, 10, 11, 12, 11}}, Case{15, {14, 13, 12, 11, 10, 11, 12}}}) {
-        InstrumentFields i;
-        i.squareLower = 12; // stored in either order
-        i.squareUpper = 10;
+        SongInstrument i = LeadInstrument();
+        i.squareLowerLimit = 12; // stored in either order
+        i.squareUpperLimit = 10;
         i.squareSpeed = 1;
-        i.sequence = {SequenceFields{.command1 = 3, .parameter1 = c.start, .command2 = 4, .parameter2 = 0, .waveform = 3}};
+        i.sequence = {
+            SongSequenceEntry{.waveform = 3, .command1 = 3, .parameter1 = c.start, .command2 = 4, .parameter2 = 0}};
         auto player = StartSong(OneNote(i));
         ASSERT_TRUE(player);
         EXPECT_EQ(Trace(*player, static_cast<int>(c.positions.size()),
@@ -243,11 +245,11 @@ TEST(Modulation, FilterStepsAndWaits)
         std::vector<int> positions;
     };
     for (const Case& c : {Case{1, {36, 40, 44, 48, 48, 44}}, Case{8, {33, 33, 33, 33, 33, 34, 34}}}) {
-        InstrumentFields i;
-        i.filterLower = 50;
-        i.filterUpper = 10;
+        SongInstrument i = LeadInstrument();
+        i.filterLowerLimit = 50;
+        i.filterUpperLimit = 10;
         i.filterSpeed = c.speed;
-        i.sequence = {SequenceFields{.command1 = 4, .parameter1 = 0x10, .waveform = 1}};
+        i.sequence = {SongSequenceEntry{.waveform = 1, .command1 = 4, .parameter1 = 0x10}};
         auto player = StartSong(OneNote(i));
         ASSERT_TRUE(player);
         EXPECT_EQ(Trace(*player, static_cast<int>(c.positions.size()),
@@ -263,11 +265,11 @@ TEST(Modulation, RunawayPositionsStayInsideTheBank)
 {
     // Equal filter limits: the first arrival only uses up the skip, then the
     // position runs on past 63 and reads the last set.
-    InstrumentFields filter;
-    filter.filterLower = 50;
-    filter.filterUpper = 50;
+    SongInstrument filter = LeadInstrument();
+    filter.filterLowerLimit = 50;
+    filter.filterUpperLimit = 50;
     filter.filterSpeed = 0;
-    filter.sequence = {SequenceFields{.command1 = 4, .parameter1 = 0x10, .waveform = 1}};
+    filter.sequence = {SongSequenceEntry{.waveform = 1, .command1 = 4, .parameter1 = 0x10}};
     auto player = StartSong(OneNote(filter));
     ASSERT_TRUE(player);
     for (int t = 0; t < 40; ++t) player->Tick();
@@ -276,7 +278,7 @@ TEST(Modulation, RunawayPositionsStayInsideTheBank)
 
     // A square position set for wave length 5 and kept by an instrument of
     // length 0 would be width 60 << 5; it reads width 0 (the 128-sample sawtooth).
-    InstrumentFields longWave, shortWave;
+    SongInstrument longWave = LeadInstrument(), shortWave = LeadInstrument();
     longWave.name = "long";
     shortWave.waveLength = 0;
     SongBuilder song = OneNote(longWave, {25, 1, 0x9, 60});
@@ -297,8 +299,8 @@ TEST(Output, WaveformChoice)
     struct Case {
         const char* what;
         int waveLength;
-        StepFields step;
-        int waveform;
+        SongStep step;
+        uint8_t waveform;
         std::vector<int8_t> expected;
     };
     const int8_t* plain = Set(32);
@@ -315,9 +317,9 @@ TEST(Output, WaveformChoice)
         {"square L5 position 64 is width 0", 5, {25, 1, 0x9, 64}, 0, Repeated(plain + 376, 128)},
     };
     for (const Case& c : cases) {
-        InstrumentFields i;
+        SongInstrument i = LeadInstrument();
         i.waveLength = c.waveLength;
-        if (c.waveform) i.sequence = {SequenceFields{.waveform = c.waveform}};
+        if (c.waveform) i.sequence = {SongSequenceEntry{.waveform = c.waveform}};
         auto player = StartSong(OneNote(i, c.step));
         ASSERT_TRUE(player) << c.what;
         player->Tick();
@@ -327,8 +329,8 @@ TEST(Output, WaveformChoice)
 
 TEST(Output, NoiseTakesANewOffsetEveryTick)
 {
-    InstrumentFields i;
-    i.sequence = {SequenceFields{.waveform = 4}};
+    SongInstrument i = LeadInstrument();
+    i.sequence = {SongSequenceEntry{.waveform = 4}};
     auto player = StartSong(OneNote(i));
     ASSERT_TRUE(player);
     for (const int offset : {0, 6, 1038, 1050, 162}) {
@@ -343,20 +345,20 @@ TEST(Output, PeriodAndVolume)
 {
     struct Case {
         const char* what;
-        StepFields step;
-        SequenceFields entry;
+        SongStep step;
+        SongSequenceEntry entry;
         int period, volume;
     };
     const Case cases[] = {
-        {"sequence note 1 adds nothing", {25, 1, 0, 0}, {.waveform = 1, .note = 1}, 856, 64},
-        {"sequence note 13 adds an octave", {25, 1, 0, 0}, {.waveform = 1, .note = 13}, 428, 64},
-        {"a note sum above 60 plays note 60", {58, 1, 0, 0}, {.waveform = 1, .note = 13}, 113, 64},
+        {"sequence note 1 adds nothing", {25, 1, 0, 0}, {.note = 1, .waveform = 1}, 856, 64},
+        {"sequence note 13 adds an octave", {25, 1, 0, 0}, {.note = 13, .waveform = 1}, 428, 64},
+        {"a note sum above 60 plays note 60", {58, 1, 0, 0}, {.note = 13, .waveform = 1}, 113, 64},
         {"fixed note ignores the track and its slide",
-         {40, 1, 0xE, 0x13}, {.command1 = 1, .parameter1 = 5, .waveform = 1, .note = 30, .fixedNote = true}, 635, 64},
-        {"the volume factors multiply", {25, 1, 0xC, 32}, {.waveform = 1, .note = 1}, 856, 32},
+         {40, 1, 0xE, 0x13}, {.note = 30, .fixedNote = true, .waveform = 1, .command1 = 1, .parameter1 = 5}, 635, 64},
+        {"the volume factors multiply", {25, 1, 0xC, 32}, {.note = 1, .waveform = 1}, 856, 32},
     };
     for (const Case& c : cases) {
-        InstrumentFields i;
+        SongInstrument i = LeadInstrument();
         i.sequence = {c.entry};
         auto player = StartSong(OneNote(i, c.step));
         ASSERT_TRUE(player) << c.what;
@@ -370,8 +372,8 @@ TEST(Output, TransposeOnTopNoteClampsTo113)
 {
     SongBuilder song;
     song.trackLength = 1;
-    song.instruments[1].sequence = {SequenceFields{.waveform = 1, .note = 1}};
-    song.positions = {PositionFields{{1, 1, 1, 1}, {0, 0, 0, 0}}, PositionFields{{0, 1, 1, 1}, {12, 0, 0, 0}}};
+    song.instruments[1].sequence = {SongSequenceEntry{.note = 1, .waveform = 1}};
+    song.positions = {SongPosition{{1, 1, 1, 1}, {0, 0, 0, 0}}, SongPosition{{0, 1, 1, 1}, {12, 0, 0, 0}}};
     song.Step(1, 0);
     song.Step(0, 0) = {60, 1, 0, 0};
     auto player = StartSong(song);
@@ -383,10 +385,10 @@ TEST(Output, TransposeOnTopNoteClampsTo113)
 
 TEST(Output, FixedNoteKeepsVibratoAndSequenceSlide)
 {
-    InstrumentFields i;
+    SongInstrument i = LeadInstrument();
     i.vibratoDepth = 15;
     i.vibratoSpeed = 4;
-    i.sequence = {SequenceFields{.command1 = 1, .parameter1 = 5, .waveform = 1, .note = 30, .fixedNote = true}};
+    i.sequence = {SongSequenceEntry{.note = 30, .fixedNote = true, .waveform = 1, .command1 = 1, .parameter1 = 5}};
     auto player = StartSong(OneNote(i, {40, 1, 0xE, 0x13}));
     ASSERT_TRUE(player);
     EXPECT_EQ(Trace(*player, 2, [](const VoiceState& v) { return v.outputPeriod; }), (std::vector<int>{635, 646}));
@@ -398,7 +400,7 @@ TEST(Output, RepeatedJumpsNeverOverflow)
     // outlives its row, multiplies the pending position by 100 on every tick.
     struct Case {
         const char* what;
-        std::vector<std::pair<int, StepFields>> row0, row1;
+        std::vector<std::pair<int, SongStep>> row0, row1;
     };
     const Case cases[] = {
         {"frozen row", {{0, {0, 0, 0xB, 0x01}}, {1, {0, 0, 0xF, 0x00}}}, {}},
@@ -407,7 +409,7 @@ TEST(Output, RepeatedJumpsNeverOverflow)
     };
     for (const Case& c : cases) {
         SongBuilder song;
-        song.positions.assign(3, PositionFields{{0, 1, 2, 2}, {0, 0, 0, 0}});
+        song.positions.assign(3, SongPosition{{0, 1, 2, 2}, {0, 0, 0, 0}});
         song.Step(2, 0);
         for (const auto& [voice, step] : c.row0) song.Step(voice, 0) = step;
         for (const auto& [voice, step] : c.row1) song.Step(voice, 1) = step;
@@ -429,12 +431,12 @@ namespace {
 // held to the nearest meaningful value.
 TEST(OutOfRange, SoundValuesLoadAndPlayInRange)
 {
-    InstrumentFields odd;
+    SongInstrument odd = LeadInstrument();
     odd.waveLength = 7;           // plays as 5
     odd.volume = 200;             // the volume slide holds note volumes to 0..64
     odd.attackVolume = 255;       // the published volume is held to 64
-    odd.sequence = {SequenceFields{.command1 = 0, .parameter1 = 200, .waveform = 1, .note = 63},
-                    SequenceFields{.waveform = 7}}; // filter position 200 reads set 63; waveform 7 keeps the triangle
+    odd.sequence = {SongSequenceEntry{.note = 63, .waveform = 1, .command1 = 0, .parameter1 = 200},
+                    SongSequenceEntry{.waveform = 7}}; // filter position 200 reads set 63; waveform 7 keeps the triangle
     auto player = StartSong(OneNote(odd, {63, 1, 0, 0}));
     ASSERT_TRUE(player);
     player->Tick();

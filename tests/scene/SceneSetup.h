@@ -5,9 +5,9 @@
 
 #include "app/Globals.h"
 #include "app/Scene.h"
-#include "tests/replayer/SongBuilder.h"
 #include "tests/support/ManualWaveDevice.h"
 #include "tests/support/RecordingPrompt.h"
+#include "tests/support/SongBuilder.h"
 #include "tests/support/TempFolder.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // The packed layout of song files: what each byte decodes to, what is
 // refused, and that decoding then encoding keeps every byte.
-#include "tests/song/SongFixtures.h"
+#include "tests/support/SongBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +26,17 @@ std::vector<uint8_t> HeaderOnly(std::initializer_list<uint8_t> tail)
 TEST(SongBytes, DecodesPackedFields)
 {
     SongFile song = SmallSong();
-    song.tracks[1][3] = {63, 63, 15, 255};
+    song.tracks[1][3] = {zelk::kMaxNote, zelk::kMaxStepInstrument, zelk::kMaxStepCommand, zelk::kMaxParameter};
     song.positions[0].transpose[3] = -12;
     SongInstrument& in = song.instruments[1];
-    in.filterSpeed = 63;
-    in.filterLowerLimit = 127;
-    in.filterUpperLimit = 63;
+    in.filterSpeed = zelk::kMaxFilterSpeed;
+    in.filterLowerLimit = zelk::kMaxFilterLowerLimit;
+    in.filterUpperLimit = zelk::kMaxFilterUpperLimit;
     in.hardCutRelease = true;
     in.hardCutLength = 5;
-    in.vibratoDepth = 15;
-    in.sequence[0] = {2, true, 3, 1, 0x10, 7, 0x20};
-    const std::vector<uint8_t> bytes = Encoded(song);
+    in.vibratoDepth = zelk::kMaxVibratoDepth;
+    in.sequence[0] = {2, true, 3, 1, 0x10, zelk::kMaxSequenceCommand, 0x20};
+    const std::vector<uint8_t> bytes = EncodeOrThrow(song);
 
     // Header byte 6: track 0 not stored, multiplier 2, position count high bits 0.
     EXPECT_EQ(bytes[6], 0xA0);
@@ -73,12 +73,12 @@ TEST(SongBytes, DecodesHeaderCounts)
     ASSERT_EQ(song.tracks.size(), 1u);
     EXPECT_EQ(song.tracks[0].size(), 1u);
     EXPECT_FALSE(song.nameTableOffset.has_value());
-    EXPECT_EQ(Encoded(song), bytes);
+    EXPECT_EQ(EncodeOrThrow(song), bytes);
 }
 
 TEST(SongBytes, RefusesWhatThePlayerRefuses)
 {
-    const std::vector<uint8_t> good = Encoded(SmallSong());
+    const std::vector<uint8_t> good = EncodeOrThrow(SmallSong());
     std::vector<std::vector<uint8_t>> refused;
     refused.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 13));
     std::vector<uint8_t> magic = good;
@@ -98,13 +98,13 @@ TEST(SongBytes, RefusesWhatThePlayerRefuses)
     longer.resize(65537);
     SongFile song;
     EXPECT_TRUE(Decodes(longer, song));
-    EXPECT_EQ(Encoded(song), longer);
+    EXPECT_EQ(EncodeOrThrow(song), longer);
 }
 
 TEST(SongBytes, RefusesEveryCutIntoTheStructure)
 {
     const SongFile small = SmallSong();
-    const std::vector<uint8_t> bytes = Encoded(small);
+    const std::vector<uint8_t> bytes = EncodeOrThrow(small);
     const size_t instrumentsEnd = bytes.size() - (small.name.size() + 1 + small.instruments[1].name.size() + 1);
     for (size_t size = 0; size < bytes.size(); ++size) {
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + size);
@@ -113,7 +113,7 @@ TEST(SongBytes, RefusesEveryCutIntoTheStructure)
         const bool decoded = DecodeSong(cut.data(), cut.size(), song, error);
         EXPECT_EQ(decoded, size >= instrumentsEnd) << size;
         if (decoded) {
-            EXPECT_EQ(Encoded(song), cut) << size;
+            EXPECT_EQ(EncodeOrThrow(song), cut) << size;
         }
     }
 }
@@ -132,14 +132,14 @@ TEST(SongBytes, TrackZeroFlagWithHighestTrackZeroStoresNoTracks)
     ASSERT_TRUE(Decodes(bytes, song));
     EXPECT_EQ(song.instruments.at(1).volume, 40);
     EXPECT_EQ(song.instruments[1].name, "x");
-    EXPECT_EQ(Encoded(song), bytes);
+    EXPECT_EQ(EncodeOrThrow(song), bytes);
 }
 
 // Whatever the file carries beyond the fields (unread bytes and bits, names
 // elsewhere or unterminated, trailing bytes) comes back unchanged.
 TEST(SongBytes, KeepsEveryOddByte)
 {
-    const std::vector<uint8_t> base = Encoded(SmallSong());
+    const std::vector<uint8_t> base = EncodeOrThrow(SmallSong());
     const size_t instrument = 14 + 2 + 2 * 8 + 4 * 3;
     struct Case {
         const char* what;
@@ -163,7 +163,7 @@ TEST(SongBytes, KeepsEveryOddByte)
         SongFile song;
         ASSERT_TRUE(Decodes(bytes, song)) << c.what;
         EXPECT_EQ(song.nameTableOffset.has_value(), c.rawNames) << c.what;
-        EXPECT_EQ(Encoded(song), bytes) << c.what;
+        EXPECT_EQ(EncodeOrThrow(song), bytes) << c.what;
     }
 }
 
@@ -181,12 +181,12 @@ TEST(SongBytes, EncodeRefusesModelsNoFileHolds)
         {"names with raw name table", [](SongFile& s) { s.nameTableOffset = 0; }},
         {"zero byte in a name", [](SongFile& s) { s.instruments[1].name = std::string("a\0b", 3); }},
         {"settings on the unused instrument element 0", [](SongFile& s) { s.instruments[0].volume = 1; }},
-        {"more than 4095 positions", [](SongFile& s) { s.positions.resize(4096); }},
-        {"exactly 65536 bytes", [](SongFile& s) { s.extraBytes.resize(65536 - Encoded(s).size()); }},
+        {"more than 4095 positions", [](SongFile& s) { s.positions.resize(zelk::kMaxPositions + 1); }},
+        {"exactly 65536 bytes", [](SongFile& s) { s.extraBytes.resize(65536 - EncodeOrThrow(s).size()); }},
         {"name table beyond 65535",
          [](SongFile& s) {
-             s.trackLength = 255;
-             s.tracks.assign(256, std::vector<SongStep>(255));
+             s.trackLength = zelk::kMaxTrackLength;
+             s.tracks.assign(zelk::kMaxTracks, std::vector<SongStep>(zelk::kMaxTrackLength));
          }},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Decompiling a song file and compiling the source gives the same bytes, for
 // songs with every field drawn at random across its whole range.
-#include "tests/song/SongFixtures.h"
 #include "song/SongDecompiler.h"
 #include "song/SongSource.h"
+#include "tests/support/SongBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ public:
     {
         SongFile song;
         song.version = Bits(1);
-        song.tickRateMultiplier = Bits(3);
+        song.tickRateMultiplier = Bits(zelk::kTickRateMultiplierBits);
         song.restartPosition = static_cast<uint16_t>(Below(65536));
         song.trackLength = static_cast<uint8_t>(Below(20));
         song.trackZeroStored = Below(2) == 0;
@@ -34,7 +34,9 @@ public:
         song.tracks.assign(1 + Below(4), std::vector<SongStep>(song.trackLength));
         for (size_t t = song.trackZeroStored ? 0 : 1; t < song.tracks.size(); ++t) {
             for (SongStep& step : song.tracks[t]) {
-                if (Below(3) == 0) step = {Bits(6), Bits(6), Bits(4), Bits(8)};
+                if (Below(3) == 0) {
+                    step = {Bits(zelk::kNoteBits), Bits(zelk::kStepInstrumentBits), Bits(zelk::kStepCommandBits), Bits(8)};
+                }
             }
         }
         song.instruments.resize(1 + Below(5)); // element 0 is never used
@@ -76,16 +78,19 @@ private:
                             &in.unusedBytes[1], &in.unusedBytes[2], &in.vibratoDelay, &in.vibratoSpeed,
                             &in.squareLowerLimit, &in.squareUpperLimit, &in.squareSpeed, &in.sequenceSpeed};
         for (uint8_t* byte : bytes) *byte = Bits(8);
-        in.waveLength = Bits(3);
-        in.filterLowerLimit = Bits(7);
-        in.filterUpperLimit = Bits(6);
-        in.filterSpeed = Bits(6);
-        in.unusedHighBits = Bits(2);
-        in.vibratoDepth = Bits(4);
+        in.waveLength = Bits(zelk::kWaveLengthBits);
+        in.filterLowerLimit = Bits(zelk::kFilterLowerLimitBits);
+        in.filterUpperLimit = Bits(zelk::kFilterUpperLimitBits);
+        in.filterSpeed = Bits(zelk::kFilterSpeedBits);
+        in.unusedHighBits = Bits(zelk::kUnusedHighBits);
+        in.vibratoDepth = Bits(zelk::kVibratoDepthBits);
         in.hardCutRelease = Bits(1);
-        in.hardCutLength = Bits(3);
+        in.hardCutLength = Bits(zelk::kHardCutLengthBits);
         in.sequence.resize(Below(5));
-        for (SongSequenceEntry& e : in.sequence) e = {Bits(6), Bits(1) != 0, Bits(3), Bits(3), Bits(8), Bits(3), Bits(8)};
+        for (SongSequenceEntry& e : in.sequence) {
+            e = {Bits(zelk::kNoteBits), Bits(1) != 0, Bits(zelk::kSequenceWaveformBits), Bits(zelk::kSequenceCommandBits),
+                 Bits(8), Bits(zelk::kSequenceCommandBits), Bits(8)};
+        }
     }
 
     std::mt19937 random_;
@@ -121,7 +126,7 @@ TEST(SongRoundTrip, RandomSongsComeBackByteForByte)
 
 TEST(SongRoundTrip, ChangedBytesThatDecodeComeBack)
 {
-    const std::vector<uint8_t> base = Encoded(SmallSong());
+    const std::vector<uint8_t> base = EncodeOrThrow(SmallSong());
     std::mt19937 random(7);
     for (int i = 0; i < 3000; ++i) {
         std::vector<uint8_t> bytes = base;

@@ -1,5 +1,6 @@
 // zelk compile and decompile as a build or a musician runs them: exit codes,
 // messages, and no output file after an error.
+#include "replayer/ZelkFormat.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,7 @@ TEST(ZelkSongCommands, TooManySubsongsNamesTheLimit)
 {
     TempFolder folder;
     std::string starts;
-    for (int i = 0; i < 256; ++i) starts += " 0";
+    for (int i = 0; i <= zelk::kMaxSubsongs; ++i) starts += " 0";
     const std::string example = ExampleSource();
     folder.Write("a.zsrc", std::string(example).replace(example.find("subsongs 2"), 10, "subsongs" + starts));
     EXPECT_EQ(RunZelk("compile a.zsrc -o a.zlk"), 1);
