@@ -90,6 +90,11 @@ void SongChange::KeepSettings(const SongFile& song)
     if (!before_.settings) before_.settings = SettingsOf(song);
 }
 
+void SongChange::KeepPosition(const SongFile& song, size_t position)
+{
+    KeepItem(before_.positions, song.positions, position);
+}
+
 void SongChange::KeepPositions(const SongFile& song)
 {
     KeepWhole(before_.positions, song.positions);

@@ -46,6 +46,7 @@ class SongChange {
 public:
     // Each keeps the part as it is now, unless this change already holds it.
     void KeepSettings(const SongFile& song);
+    void KeepPosition(const SongFile& song, size_t position);
     void KeepPositions(const SongFile& song);
     void KeepTrack(const SongFile& song, size_t track);
     void KeepTracks(const SongFile& song);

@@ -618,7 +618,7 @@ EditResult SongDocument::SetPositionTrack(int position, int voice, int track)
     if (std::string problem = OutOfRange("a position's track", track, 0, kMaxTrackNumber); !problem.empty()) {
         return Refuse(problem);
     }
-    Start().KeepPositions(song_);
+    Start().KeepPosition(song_, position);
     song_.positions[position].track[voice] = static_cast<uint8_t>(track);
     return Finish("Set position track");
 }
@@ -631,7 +631,7 @@ EditResult SongDocument::SetPositionTranspose(int position, int voice, int semit
         !problem.empty()) {
         return Refuse(problem);
     }
-    Start().KeepPositions(song_);
+    Start().KeepPosition(song_, position);
     song_.positions[position].transpose[voice] = static_cast<int8_t>(semitones);
     return Finish("Set position transpose");
 }
