@@ -252,13 +252,12 @@ EditResult SongDocument::Finish(const std::string& label, EditResult result)
     }
     change_.Finish(song_);
     if (change_.ChangesNothing()) return result;
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!EncodeSong(song_, bytes, error)) {
+    if (!EncodeSong(song_, spareBytes_, error)) {
         change_.Undo(song_);
         return Refuse(error);
     }
-    bytes_ = std::move(bytes);
+    std::swap(bytes_, spareBytes_);
     refusalKnown_ = warningsKnown_ = false;
     redo_.clear();
     if (groupDepth_ > 0) {

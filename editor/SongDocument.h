@@ -186,6 +186,7 @@ private:
 
     SongFile song_;
     std::vector<uint8_t> bytes_;
+    std::vector<uint8_t> spareBytes_; // the next encoding goes here, so that its memory is reused
     mutable bool refusalKnown_ = false;
     mutable std::string refusal_;
     mutable bool warningsKnown_ = false;
