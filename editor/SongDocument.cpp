@@ -171,15 +171,19 @@ SongDocument::SongDocument()
     SongFile song;
     song.positions.resize(1);
     song.tracks.assign(1, std::vector<SongStep>(song.trackLength));
-    Replace(std::move(song));
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EncodeSong(song, bytes, error);
+    Replace(std::move(song), std::move(bytes));
 }
 
 // ---------------------------------------------------------------- reading and writing
 
-void SongDocument::Replace(SongFile song)
+void SongDocument::Replace(SongFile song, std::vector<uint8_t> bytes)
 {
     song_ = std::move(song);
-    Reencode();
+    bytes_ = std::move(bytes);
+    refusalKnown_ = warningsKnown_ = false;
     undo_.clear();
     redo_.clear();
     historyBytes_ = 0;
@@ -192,7 +196,7 @@ bool SongDocument::OpenBytes(const uint8_t* data, size_t size, std::string& erro
     SongFile song;
     std::vector<uint8_t> bytes;
     if (!DecodeSong(data, size, song, error) || !EncodeSong(song, bytes, error)) return false;
-    Replace(std::move(song));
+    Replace(std::move(song), std::move(bytes));
     return true;
 }
 
@@ -205,7 +209,7 @@ bool SongDocument::OpenSource(std::string_view text, SourceError& error)
         error.line = error.column = 0;
         return false;
     }
-    Replace(std::move(song));
+    Replace(std::move(song), std::move(bytes));
     return true;
 }
 
@@ -228,11 +232,12 @@ const std::vector<SongWarning>& SongDocument::Warnings() const
     return warnings_;
 }
 
-bool SongDocument::Reencode()
+// Every state undo and redo return to encoded when an edit made it.
+void SongDocument::Reencode()
 {
     refusalKnown_ = warningsKnown_ = false;
     std::string error;
-    return EncodeSong(song_, bytes_, error);
+    EncodeSong(song_, bytes_, error);
 }
 
 // ---------------------------------------------------------------- steps

@@ -6,8 +6,10 @@
 // it as source writes the text `zelk decompile` writes.
 //
 // Edits take plain ints and refuse, with a reason and changing nothing, any
-// value outside the format's limits or any index that does not exist.  The
-// document always holds a song that encodes.  One thread at a time.
+// value outside the format's limits, any index that does not exist, and any
+// result no file can hold: the document always holds a song that encodes.
+// An edit that leaves the song as it was records no step.  One thread at a
+// time.
 #pragma once
 
 #include "editor/SongChange.h"
@@ -68,7 +70,8 @@ public:
     SongDocument();
 
     // Reading replaces the song and forgets the undo history; on failure the
-    // document is unchanged.  Source comments are not kept.
+    // document is unchanged.  Source comments are not kept.  A source that
+    // parses but makes no file fails with line 0 and the encoder's reason.
     bool OpenBytes(const uint8_t* data, size_t size, std::string& error);
     bool OpenSource(std::string_view text, SourceError& error);
 
@@ -170,8 +173,8 @@ private:
     SongChange& Start();
     EditResult Finish(const std::string& label, EditResult result = {});
     void Push(Step step);
-    bool Reencode();
-    void Replace(SongFile song);
+    void Reencode();
+    void Replace(SongFile song, std::vector<uint8_t> bytes);
 
     std::string TrackRowProblem(int track, int row) const;
     std::string PositionProblem(int position) const;
