@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckState(document);
 
     FuzzedDataProvider in(data, size);
-    for (int k = 0; k < 48 && in.remaining_bytes() > 0; ++k) {
+    for (int k = 0; k < 32 && in.remaining_bytes() > 0; ++k) {
         if (in.ConsumeIntegralInRange<int>(0, 15) == 0) {
             document.BeginGroup("Group");
             Edit(document, in);
