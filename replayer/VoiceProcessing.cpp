@@ -273,10 +273,11 @@ void SongPlayer::UpdateVoice(int32_t v)
 // Arms a cut hardCutLength ticks before the end of the step when the next step
 // starts an instrument.  It reads the voice's own track copies and ignores
 // jumps.  Armed once per instrument start: seen again while the cut is still
-// running, the look-ahead switches itself off.
+// running, the look-ahead switches itself off.  A stopped sequencer has no
+// next step.
 void SongPlayer::LookAheadForHardCut(VoiceState& voice)
 {
-    if (voice.hardCutLength == 0) return;
+    if (voice.hardCutLength == 0 || stopped) return;
     const TrackStep& next =
         step + 1 < song.trackLength ? song.tracks[voice.track][step + 1] : song.tracks[voice.nextTrack][0];
     if (next.instrument == zelk::kNoInstrument) return;

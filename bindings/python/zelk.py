@@ -108,7 +108,7 @@ _lib = _load_library()
 
 
 def version():
-    """The library's version, such as "1.1.0"."""
+    """The library's version, such as "1.2.0"."""
     return _lib.zelk_version().decode()
 
 

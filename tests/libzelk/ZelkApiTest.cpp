@@ -440,7 +440,7 @@ TEST(ZelkApi, OpenRefusesWithAOneLineReason)
     EXPECT_NE(std::strstr(error, "null"), nullptr);
     EXPECT_EQ(zelk_open(nullptr, 0, error, sizeof error), nullptr);
     EXPECT_NE(std::strstr(error, "not a playable song"), nullptr);
-    EXPECT_STREQ(zelk_version(), "1.1.0");
+    EXPECT_STREQ(zelk_version(), "1.2.0");
     EXPECT_STREQ(zelk_error_text(ZELK_ERROR_RANGE), "an argument is out of range");
 }
 

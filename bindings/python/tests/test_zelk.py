@@ -118,4 +118,4 @@ def test_refused_bytes_and_bad_arguments_raise():
         song.configure(passes=0)
         with pytest.raises(ValueError):
             song.render()
-    assert zelk.version() == "1.1.0"
+    assert zelk.version() == "1.2.0"
