@@ -286,9 +286,9 @@ bool SongPlayer::Audition(int32_t v, int32_t note, int32_t instrument)
     return true;
 }
 
-// Goes into the release as a note cut with hard-cut release does, and arms a
-// cut for the tick the release ends on: a key let go ends in silence even
-// where the instrument's release stops above it.
+// Goes into the release from the level where it stands, as a note cut with
+// hard-cut release does.  A key let go then ends in silence, even where the
+// instrument's release stops above it or its sequence would set a volume.
 bool SongPlayer::ReleaseNote(int32_t v)
 {
     if (!started || v < 0 || v >= 4) return false;
@@ -300,9 +300,8 @@ bool SongPlayer::ReleaseNote(int32_t v)
     voice.sustainTicks = 0;
     voice.releaseTicks = I.releaseLength;
     voice.releaseStep = I.releaseLength ? (I.releaseVolume * 256 - voice.envelopeVolume) / I.releaseLength : 0;
-    voice.cutActive = true;
-    voice.cutTicks = I.releaseLength;
-    voice.hardCutRelease = false;
+    voice.keyReleaseTicks = I.releaseLength;
+    voice.keyReleased = true;
     return true;
 }
 
@@ -387,6 +386,7 @@ void SongPlayer::StartInstrument(VoiceState& voice, const Instrument& instrument
     voice.slideSpeed = 0;
     voice.envelopeVolume = 0;
     voice.instrument = &instrument;
+    voice.keyReleased = false;
     voice.StartEnvelope();
     voice.waveLength = L;
     voice.noteVolume = instrument.volume;

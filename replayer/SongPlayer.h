@@ -156,6 +156,8 @@ struct VoiceState {
     bool delayActive;
     int32_t cutTicks;
     bool cutActive;
+    int32_t keyReleaseTicks; // of a key let go (ReleaseNote), until it lets the instrument go
+    bool keyReleased;
     const int8_t* waveformSource;
     int32_t finalPeriod;
     int32_t finalVolume;
@@ -211,21 +213,22 @@ public:
     bool IsStopped() const { return stopped; }
     // Starts a note on a voice as a track row holding only that note and
     // instrument does, playing or stopped; the voice's transpose applies as
-    // to the rows of its track.  The song takes the voice back with its next
-    // row that starts a note or an instrument there.
+    // to the rows of its track.  The song's rows go on acting on the voice,
+    // and its next instrument there takes the voice back.
     bool Audition(int32_t voice, int32_t note, int32_t instrument);
     // Lets a voice's note go as a key let go: its instrument's release from
-    // the level where it stands, over the release length, then silence.
+    // the level where it stands, over the release length; then the voice lets
+    // the instrument go and is silent until its next one.
     bool ReleaseNote(int32_t voice);
 
     // Read-outs.
     int32_t CurrentPosition() const { return position; }
     int32_t CurrentRow() const { return step; }
     int32_t CurrentSpeed() const { return speed; }
-    // The instrument a voice sounds, 1..instrumentCount, or 0 before its first.
+    // The instrument a voice sounds, 1..instrumentCount, or 0 for none.
     int32_t VoiceInstrument(int32_t voice) const;
     // The note whose period a voice plays (before slides and vibrato), as the
-    // period is picked, held in 0..60.  0 before its first instrument.
+    // period is picked, held in 0..60.  0 with no instrument.
     int32_t SoundingNote(int32_t voice) const;
 
     // The parts of a tick, for Tick and the tests: only on a started player.

@@ -72,6 +72,19 @@ void RunEnvelope(VoiceState& voice)
     RunEnvelopeStage(voice.releaseTicks, voice.releaseStep, I->releaseVolume, voice.envelopeVolume);
 }
 
+// A key let go: once its release has run, the voice lets the instrument go.
+void RunKeyRelease(VoiceState& voice)
+{
+    if (!voice.keyReleased) return;
+    if (voice.keyReleaseTicks > 0) {
+        voice.keyReleaseTicks -= 1;
+        return;
+    }
+    voice.keyReleased = false;
+    voice.instrument = nullptr;
+    voice.envelopeVolume = 0;
+}
+
 void RunVolumeSlide(VoiceState& voice)
 {
     voice.noteVolume = std::clamp(voice.noteVolume + voice.volumeSlideUp - voice.volumeSlideDown, 0, zelk::kMaxVolume);
@@ -256,6 +269,7 @@ void SongPlayer::UpdateVoice(int32_t v)
     RunNoteCut(voice);
     RunNoteDelay(v);
     RunEnvelope(voice);
+    RunKeyRelease(voice);
     RunVolumeSlide(voice);
     RunPitchSlide(voice);
     RunVibrato(voice);

@@ -91,7 +91,7 @@ typedef struct zelk_playback {
 
 /* One voice as of the last tick rendered. */
 typedef struct zelk_voice {
-    int instrument; /* 1 .. instrument_count; 0 before the first */
+    int instrument; /* 1 .. instrument_count; 0 before the first (and after zelk_release) */
     int note;       /* sounding note 1 .. 60 (before slides and vibrato); 0 none */
     int volume;     /* 0 .. 64 */
     int period;     /* 113 .. 3424 clock ticks per sample; 0 before the first note */
@@ -185,16 +185,19 @@ ZELK_API int zelk_stop(zelk_song* song);
  * starts it: the instrument's envelope, vibrato, modulations and sequence
  * run as in the song, and the voice's transpose of the position playing
  * applies (a stopped song has none).  On a playing song the note takes the
- * voice from the song's note there, and the song takes it back at its next
- * row that starts a note or an instrument on that voice; the other voices
- * play on.  Muting the voice mutes the note too.  The note sounds from the
+ * voice from the song's note there; the song's rows go on acting on the
+ * voice as on any note of its own, and its next instrument there takes the
+ * voice back; the other voices
+ * play on as they would (but for noise, which every voice draws from one
+ * source).  Muting the voice mutes the note too.  The note sounds from the
  * next 40 ms block on.  (Since 1.2.) */
 ZELK_API int zelk_audition(zelk_song* song, int voice, int note, int instrument);
 /* Lets the note on voice 0 .. 3 go, as a key let go: its instrument's
  * release from the level where it stands, over the instrument's release
- * length, and then silence (at once for an instrument with no release).
- * Works on the song's own notes as well; a silent voice stays silent.
- * (Since 1.2.) */
+ * length; then the voice is silent (at once for an instrument with no
+ * release), zelk_voice shows instrument 0, until a row or an audition starts
+ * an instrument there.  Works on the song's own notes as well; a silent
+ * voice stays silent.  (Since 1.2.) */
 ZELK_API int zelk_release(zelk_song* song, int voice);
 
 /* Renders up to frames frames into out (frames x channels samples) and
