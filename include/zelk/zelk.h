@@ -187,10 +187,9 @@ ZELK_API int zelk_stop(zelk_song* song);
  * applies (a stopped song has none).  On a playing song the note takes the
  * voice from the song's note there; the song's rows go on acting on the
  * voice as on any note of its own, and its next instrument there takes the
- * voice back; the other voices
- * play on as they would (but for noise, which every voice draws from one
- * source).  Muting the voice mutes the note too.  The note sounds from the
- * next 40 ms block on.  (Since 1.2.) */
+ * voice back; the other voices play on as they would (but for noise, which
+ * every voice draws from one source).  Muting the voice mutes the note too.
+ * The note sounds from the next 40 ms block on.  (Since 1.2.) */
 ZELK_API int zelk_audition(zelk_song* song, int voice, int note, int instrument);
 /* Lets the note on voice 0 .. 3 go, as a key let go: its instrument's
  * release from the level where it stands, over the instrument's release
@@ -226,7 +225,7 @@ ZELK_API int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out); 
  * subsong, or an error.  A song can take minutes to measure in full; the
  * budget bounds that, and the entries say how far it got.  (Since 1.2.) */
 ZELK_API int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count);
-/* (Since 1.2.) */
+/* The name table offset and the track-0 flag of the file.  (Since 1.2.) */
 ZELK_API int zelk_get_storage(const zelk_song* song, zelk_storage* out);
 /* Entry 0 .. position_count - 1 of the order list.  (Since 1.1.) */
 ZELK_API int zelk_get_position(const zelk_song* song, int position, zelk_position* out);
