@@ -194,8 +194,9 @@ public:
     // True once InitSubsong has succeeded: the player may be ticked and mixed.
     bool IsStarted() const { return started; }
 
-    // The operations on a started player; each returns false, changing
-    // nothing, for an argument outside the song or a player not started.
+    // The operations on a loaded player.  Those that answer give false,
+    // changing nothing, for an argument outside the song or a player that
+    // was never started.
     // Goes on at a row of a position as a break ends a row: the next tick
     // loads the position's tracks into the voices and plays the row; the
     // voices and the speed are untouched.  Starts a stopped player again.
