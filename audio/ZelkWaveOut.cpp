@@ -200,7 +200,7 @@ int32_t ZelkWaveOut::PlayingPosition()
 {
     PlatformLockHold hold(refillLock);
     SongPlayer* song = player.load();
-    return playing.load() && song ? song->position : -1;
+    return playing.load() && song ? song->CurrentPosition() : -1;
 }
 
 int32_t ZelkWaveOut::Stop()

@@ -5,6 +5,7 @@
 #include "audio/SampleConversion.h"
 #include "replayer/SongLength.h"
 #include "replayer/WaveformBank.h"
+#include "replayer/ZelkFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,8 +88,11 @@ int ZelkSong::Load(const uint8_t* data, size_t size, std::string& error)
 
 void ZelkSong::Restart(int32_t index, int32_t position)
 {
-    player.InitSubsong(index);
-    if (position >= 0) player.position = position;
+    if (position < 0) {
+        player.InitSubsong(index);
+    } else {
+        player.StartAt(index, position);
+    }
     subsong = index;
     mixer.StartPasses(player, MaxPassTicks(player.song));
     nextFrame = BlockLength();
@@ -157,18 +161,8 @@ int ZelkSong::SeekPosition(int32_t position)
 
 int ZelkSong::Jump(int32_t position, int32_t row)
 {
-    const SongData& song = player.song;
-    if (position < 0 || position >= song.positionCount || row < 0 || row >= song.trackLength) return ZELK_ERROR_RANGE;
-    // As a break ends a row: the next tick loads the position's tracks into
-    // the voices and starts the row; the voices and the speed are untouched.
-    player.position = position;
-    player.step = row;
-    player.nextPosition = 0;
-    player.nextStep = 0;
-    player.jumpPending = false;
-    player.positionPending = true;
-    player.tickCountdown = 0;
-    mixer.StartPasses(player, MaxPassTicks(song));
+    if (!player.JumpTo(position, row)) return ZELK_ERROR_RANGE;
+    mixer.StartPasses(player, MaxPassTicks(player.song));
     nextFrame = BlockLength();
     return ZELK_OK;
 }
@@ -188,59 +182,31 @@ int ZelkSong::Replace(const uint8_t* data, size_t size, std::string& error)
     }
     // From here on nothing allocates: the new version takes the old one's
     // place under the running sequencer, voices and mixer.
-    int32_t instruments[4];
-    for (int32_t v = 0; v < 4; ++v) {
-        const Instrument* playing = player.voices[v].instrument;
-        instruments[v] = playing ? static_cast<int32_t>(playing - player.song.instruments.data()) : 0;
-    }
-    const Position held = player.song.positions[static_cast<size_t>(player.position)];
     bytes.swap(fresh);
-    player.song = std::move(parsed.song);
-    KeepPlaybackInSong();
-    for (int32_t v = 0; v < 4; ++v) KeepVoiceInSong(player.voices[v], instruments[v], held, v);
+    player.ReplaceSong(std::move(parsed.song));
+    if (subsong > player.song.subsongCount) subsong = 0;
     return ZELK_OK;
 }
 
-void ZelkSong::KeepPlaybackInSong()
+void ZelkSong::Stop()
 {
-    const SongData& song = player.song;
-    if (subsong > song.subsongCount) subsong = 0;
-    if (player.position >= song.positionCount || player.step >= song.trackLength) {
-        if (player.position >= song.positionCount) player.position = song.restartPosition;
-        // The next tick starts row 0 there, with the position's tracks.
-        player.step = 0;
-        player.tickCountdown = 0;
-        player.positionPending = true;
-    }
-    if (player.nextStep >= song.trackLength) player.nextStep = 0; // a pending break; a pending jump restarts by itself
+    player.Stop();
+    nextFrame = BlockLength(); // the rest of the block is the song going on
 }
 
-// The voice keeps sounding with its instrument of the new version.  Its
-// copies of the position's entry follow the new order list where they were
-// that entry's, and stay inside the new track list.
-void ZelkSong::KeepVoiceInSong(VoiceState& voice, int32_t instrument, const Position& heldEntry, int32_t v)
+int ZelkSong::Audition(int32_t voice, int32_t note, int32_t instrument)
 {
-    SongData& song = player.song;
-    if (instrument > song.instrumentCount) {
-        const int32_t level = voice.voiceVolume; // set by the song's commands, not the instrument
-        voice.Reset();
-        voice.voiceVolume = level;
-    } else {
-        voice.instrument = instrument > 0 ? &song.instruments[static_cast<size_t>(instrument)] : nullptr;
-    }
-    if (voice.track == heldEntry.track[v] && voice.transpose == heldEntry.transpose[v]) {
-        const int32_t following = song.positionCount - player.position == 1 ? 0 : player.position + 1;
-        voice.track = song.positions[static_cast<size_t>(player.position)].track[v];
-        voice.transpose = song.positions[static_cast<size_t>(player.position)].transpose[v];
-        voice.nextTrack = song.positions[static_cast<size_t>(following)].track[v];
-    }
-    if (voice.track > song.highestTrack) voice.track = 0;
-    if (voice.nextTrack > song.highestTrack) voice.nextTrack = 0;
+    return player.Audition(voice, note, instrument) ? ZELK_OK : ZELK_ERROR_RANGE;
+}
+
+int ZelkSong::Release(int32_t voice)
+{
+    return player.ReleaseNote(voice) ? ZELK_OK : ZELK_ERROR_RANGE;
 }
 
 bool ZelkSong::Ended() const
 {
-    return passLimit > 0 && mixer.PassesDone() >= passLimit;
+    return !player.IsStopped() && passLimit > 0 && mixer.PassesDone() >= passLimit;
 }
 
 template <typename Sample>
@@ -316,13 +282,41 @@ int ZelkSong::Measure(int32_t index, int32_t passes, zelk_length& length) const
     return ZELK_OK;
 }
 
+int ZelkSong::MeasureSubsongs(int64_t tickBudget, zelk_pass* passes, int32_t count) const
+{
+    if (tickBudget < 0 || count < player.song.subsongCount + 1) return ZELK_ERROR_RANGE;
+    SongPlayer scratch;
+    scratch.SetWaveformBank(SharedBank());
+    if (!scratch.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size()))) {
+        return ZELK_ERROR_REFUSED; // loaded once already: cannot happen
+    }
+    const int32_t m = scratch.song.tickRateMultiplier;
+    const std::vector<PassLength> measured = MeasureSubsongPasses(scratch, tickBudget, MaxPassTicks(scratch.song));
+    for (size_t k = 0; k < measured.size(); ++k) {
+        passes[k].ticks = measured[k].ticks;
+        passes[k].seconds = static_cast<double>(measured[k].ticks) / (50.0 * m);
+        passes[k].ended = measured[k].looped ? 1 : 0;
+    }
+    return static_cast<int>(measured.size());
+}
+
+zelk_storage ZelkSong::Storage() const
+{
+    // The library took the file, so its header is there.
+    const zelk::Header header = zelk::DecodeHeader(bytes.data());
+    zelk_storage storage{};
+    storage.name_table_offset = header.nameTableOffset;
+    storage.track_zero_stored = header.trackZeroStored ? 1 : 0;
+    return storage;
+}
+
 zelk_playback ZelkSong::Playback() const
 {
     zelk_playback playback{};
     playback.subsong = subsong;
-    playback.position = player.position;
-    playback.row = player.step;
-    playback.speed = player.speed;
+    playback.position = player.CurrentPosition();
+    playback.row = player.CurrentRow();
+    playback.speed = player.CurrentSpeed();
     playback.passes = mixer.PassesDone();
     playback.ended = Ended() && nextFrame == BlockLength() ? 1 : 0;
     return playback;
@@ -332,12 +326,8 @@ zelk_voice ZelkSong::Voice(int32_t n) const
 {
     const VoiceState& v = player.voices[n];
     zelk_voice voice{};
-    if (v.instrument) {
-        voice.instrument = static_cast<int>(v.instrument - player.song.instruments.data());
-        // The note whose period the voice plays, as the replayer picks it.
-        const int32_t note = v.fixedNote ? v.sequenceNote : v.transpose + v.trackNote + v.sequenceNote - 1;
-        voice.note = std::clamp(note, 0, 60);
-    }
+    voice.instrument = player.VoiceInstrument(n);
+    voice.note = player.SoundingNote(n);
     voice.volume = v.outputVolume;
     voice.period = v.outputPeriod;
     voice.waveform = v.waveformType;

@@ -31,6 +31,11 @@ public:
     // one stands; on refusal ZELK_ERROR_REFUSED with the reason in error and
     // nothing changed.  May throw bad_alloc, before anything has changed.
     int Replace(const uint8_t* data, size_t size, std::string& error);
+    // The sequencer stands still until the next subsong, seek or jump; the
+    // rest of the block is dropped and rendering never ends meanwhile.
+    void Stop();
+    int Audition(int32_t voice, int32_t note, int32_t instrument);
+    int Release(int32_t voice);
 
     // Frames rendered into out (frames x channels samples), or
     // ZELK_ERROR_MEMORY once a rate change found no memory for its block.
@@ -41,6 +46,10 @@ public:
     zelk_info Info() const;
     // Measures apart from the playback, on a player of its own.  May throw bad_alloc.
     int Measure(int32_t subsong, int32_t passes, zelk_length& length) const;
+    // One pass of each subsong within tickBudget ticks for them all, apart
+    // from the playback; the number of entries written.  May throw bad_alloc.
+    int MeasureSubsongs(int64_t tickBudget, zelk_pass* passes, int32_t count) const;
+    zelk_storage Storage() const;
     zelk_playback Playback() const;
     zelk_voice Voice(int32_t n) const;
 
@@ -48,10 +57,6 @@ private:
     template <typename Sample>
     int32_t RenderFrames(Sample* out, int32_t frames);
     void Restart(int32_t subsong, int32_t position);
-    // After Replace: where the playback or a voice points beyond the new
-    // version, the nearest place that exists.
-    void KeepPlaybackInSong();
-    void KeepVoiceInSong(VoiceState& voice, int32_t instrument, const Position& heldEntry, int32_t v);
     bool Ended() const;
     // Frames of one 40 ms block at the current rate.
     int32_t BlockLength() const { return mixer.MixBufferLength(); }

@@ -127,6 +127,23 @@ int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, si
     }
 }
 
+int zelk_stop(zelk_song* song)
+{
+    if (!song) return ZELK_ERROR_NULL;
+    song->song.Stop();
+    return ZELK_OK;
+}
+
+int zelk_audition(zelk_song* song, int voice, int note, int instrument)
+{
+    return song ? song->song.Audition(voice, note, instrument) : ZELK_ERROR_NULL;
+}
+
+int zelk_release(zelk_song* song, int voice)
+{
+    return song ? song->song.Release(voice) : ZELK_ERROR_NULL;
+}
+
 int zelk_render_s16(zelk_song* song, int16_t* out, int frames)
 {
     if (!song || (!out && frames != 0)) return ZELK_ERROR_NULL;
@@ -175,6 +192,23 @@ int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* le
     } catch (const std::bad_alloc&) {
         return ZELK_ERROR_MEMORY;
     }
+}
+
+int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count)
+{
+    if (!song || !passes) return ZELK_ERROR_NULL;
+    try {
+        return song->song.MeasureSubsongs(tick_budget, passes, count);
+    } catch (const std::bad_alloc&) {
+        return ZELK_ERROR_MEMORY;
+    }
+}
+
+int zelk_get_storage(const zelk_song* song, zelk_storage* out)
+{
+    if (!song || !out) return ZELK_ERROR_NULL;
+    *out = song->song.Storage();
+    return ZELK_OK;
 }
 
 int zelk_get_playback(const zelk_song* song, zelk_playback* playback)

@@ -187,9 +187,15 @@ bool SongPlayer::SetWaveformBank(const WaveformBank* shared)
 
 bool SongPlayer::InitSubsong(int32_t index)
 {
+    if (!loaded || index < 0 || index > song.subsongCount) return false;
+    return StartAt(index, index == 0 ? 0 : song.subsongStarts[index - 1]);
+}
+
+bool SongPlayer::StartAt(int32_t index, int32_t start)
+{
     if (!loaded || !bank) return false;
-    if (index < 0 || index > song.subsongCount) return false;
-    position = index == 0 ? 0 : song.subsongStarts[index - 1];
+    if (index < 0 || index > song.subsongCount || start < 0 || start >= song.positionCount) return false;
+    position = start;
     masterVolume = 64;
     speed = 6;
     nextPosition = 0;
@@ -202,12 +208,125 @@ bool SongPlayer::InitSubsong(int32_t index)
     positionPending = false;
     for (VoiceState& voice : voices) voice.Reset();
     started = true;
+    stopped = false;
     return true;
+}
+
+bool SongPlayer::JumpTo(int32_t target, int32_t row)
+{
+    if (!started || target < 0 || target >= song.positionCount || row < 0 || row >= song.trackLength) return false;
+    position = target;
+    step = row;
+    nextPosition = 0;
+    nextStep = 0;
+    jumpPending = false;
+    positionPending = true;
+    tickCountdown = 0;
+    stopped = false;
+    return true;
+}
+
+void SongPlayer::ReplaceSong(SongData&& newVersion)
+{
+    int32_t instruments[4];
+    for (int32_t v = 0; v < 4; ++v) instruments[v] = VoiceInstrument(v);
+    const Position held = song.positions[static_cast<size_t>(position)];
+    song = std::move(newVersion);
+    KeepPlaybackInSong();
+    for (int32_t v = 0; v < 4; ++v) KeepVoiceInSong(v, instruments[v], held);
+}
+
+void SongPlayer::KeepPlaybackInSong()
+{
+    if (position >= song.positionCount || step >= song.trackLength) {
+        if (position >= song.positionCount) position = song.restartPosition;
+        // The next tick starts row 0 there, with the position's tracks.
+        step = 0;
+        tickCountdown = 0;
+        positionPending = true;
+    }
+    if (nextStep >= song.trackLength) nextStep = 0; // a pending break; a pending jump restarts by itself
+}
+
+// The voice keeps sounding with its instrument of the new version.  Its
+// copies of the position's entry follow the new order list where they were
+// that entry's, and stay inside the new track list.
+void SongPlayer::KeepVoiceInSong(int32_t v, int32_t instrument, const Position& heldEntry)
+{
+    VoiceState& voice = voices[v];
+    if (instrument > song.instrumentCount) {
+        const int32_t level = voice.voiceVolume; // set by the song's commands, not the instrument
+        voice.Reset();
+        voice.voiceVolume = level;
+    } else {
+        voice.instrument = instrument > 0 ? &song.instruments[static_cast<size_t>(instrument)] : nullptr;
+    }
+    if (voice.track == heldEntry.track[v] && voice.transpose == heldEntry.transpose[v]) {
+        const int32_t following = song.positionCount - position == 1 ? 0 : position + 1;
+        voice.track = song.positions[static_cast<size_t>(position)].track[v];
+        voice.transpose = song.positions[static_cast<size_t>(position)].transpose[v];
+        voice.nextTrack = song.positions[static_cast<size_t>(following)].track[v];
+    }
+    if (voice.track > song.highestTrack) voice.track = 0;
+    if (voice.nextTrack > song.highestTrack) voice.nextTrack = 0;
+}
+
+void SongPlayer::Stop()
+{
+    if (!started) return;
+    for (VoiceState& voice : voices) voice.Reset();
+    stopped = true;
+}
+
+bool SongPlayer::Audition(int32_t v, int32_t note, int32_t instrument)
+{
+    if (!started || v < 0 || v >= 4) return false;
+    if (note < 1 || note > zelk::kHighestNote || instrument < 1 || instrument > song.instrumentCount) return false;
+    ApplyStep(voices[v], TrackStep{note, instrument, 0, 0});
+    return true;
+}
+
+// Goes into the release from the level where it stands, as a note cut with
+// hard-cut release does.  A key let go then ends in silence, even where the
+// instrument's release stops above it or its sequence would set a volume.
+bool SongPlayer::ReleaseNote(int32_t v)
+{
+    if (!started || v < 0 || v >= 4) return false;
+    VoiceState& voice = voices[v];
+    if (!voice.instrument) return true;
+    const Instrument& I = *voice.instrument;
+    voice.attackTicks = 0;
+    voice.decayTicks = 0;
+    voice.sustainTicks = 0;
+    voice.releaseTicks = I.releaseLength;
+    voice.releaseStep = I.releaseLength ? (I.releaseVolume * 256 - voice.envelopeVolume) / I.releaseLength : 0;
+    voice.keyReleaseTicks = I.releaseLength;
+    voice.keyReleased = true;
+    return true;
+}
+
+int32_t SongPlayer::VoiceInstrument(int32_t v) const
+{
+    const Instrument* playing = voices[v].instrument;
+    return playing ? static_cast<int32_t>(playing - song.instruments.data()) : 0;
+}
+
+int32_t SongPlayer::SoundingNote(int32_t v) const
+{
+    const VoiceState& voice = voices[v];
+    if (!voice.instrument) return 0;
+    const int32_t note = voice.fixedNote ? voice.sequenceNote : voice.transpose + voice.trackNote + voice.sequenceNote - 1;
+    return std::clamp(note, 0, zelk::kHighestNote);
 }
 
 void SongPlayer::Tick()
 {
     if (!started) return;
+    if (stopped) {
+        for (int32_t v = 0; v < 4; ++v) UpdateVoice(v);
+        for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+        return;
+    }
     if (tickCountdown <= 0) {
         if (positionPending) LoadPositionTracks();
         for (int32_t v = 0; v < 4; ++v) ProcessStep(v);
@@ -267,6 +386,7 @@ void SongPlayer::StartInstrument(VoiceState& voice, const Instrument& instrument
     voice.slideSpeed = 0;
     voice.envelopeVolume = 0;
     voice.instrument = &instrument;
+    voice.keyReleased = false;
     voice.StartEnvelope();
     voice.waveLength = L;
     voice.noteVolume = instrument.volume;
@@ -291,7 +411,13 @@ void SongPlayer::ProcessStep(int32_t v)
 {
     VoiceState& voice = voices[v];
     // The track comes from the position list itself, not from voice.track.
-    const TrackStep& s = song.tracks[song.positions[position].track[v]][step];
+    ApplyStep(voice, song.tracks[song.positions[position].track[v]][step]);
+}
+
+// A step's note, instrument and command on one voice: the sequencer's rows
+// and auditioned notes alike.
+void SongPlayer::ApplyStep(VoiceState& voice, const TrackStep& s)
+{
     // A volume slide and a pitch slide last one step.
     voice.volumeSlideUp = 0;
     voice.volumeSlideDown = 0;

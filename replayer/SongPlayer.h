@@ -156,6 +156,8 @@ struct VoiceState {
     bool delayActive;
     int32_t cutTicks;
     bool cutActive;
+    int32_t keyReleaseTicks; // of a key let go (ReleaseNote), until it lets the instrument go
+    bool keyReleased;
     const int8_t* waveformSource;
     int32_t finalPeriod;
     int32_t finalVolume;
@@ -184,10 +186,51 @@ public:
     // Starts subsong index (0 = the whole song); false, changing nothing,
     // for an index outside 0..subsongCount or a player that cannot play.
     bool InitSubsong(int32_t index);
+    // Starts subsong index at a position of the order list instead of its
+    // own start; false, changing nothing, for either outside the song.
+    bool StartAt(int32_t index, int32_t position);
     // One replayer tick.  Does nothing on a player that was never started.
     void Tick();
     // True once InitSubsong has succeeded: the player may be ticked and mixed.
     bool IsStarted() const { return started; }
+
+    // The operations on a loaded player.  Those that answer give false,
+    // changing nothing, for an argument outside the song or a player that
+    // was never started.
+    // Goes on at a row of a position as a break ends a row: the next tick
+    // loads the position's tracks into the voices and plays the row; the
+    // voices and the speed are untouched.  Starts a stopped player again.
+    bool JumpTo(int32_t position, int32_t row);
+    // Puts another version of the song, parsed by LoadSong, in place of the
+    // one playing, without allocating: the sequencer, the speed and the
+    // voices play on where they stand.  Where the new version lacks the
+    // position the playback goes on at its restart position, row 0; where it
+    // lacks the row, at row 0; a voice whose instrument it lacks falls silent.
+    void ReplaceSong(SongData&& newVersion);
+    // Stands the sequencer still and silences the voices; Tick then only runs
+    // the voices, so that auditioned notes sound alone.  InitSubsong, StartAt
+    // and JumpTo start it again.
+    void Stop();
+    bool IsStopped() const { return stopped; }
+    // Starts a note on a voice as a track row holding only that note and
+    // instrument does, playing or stopped; the voice's transpose applies as
+    // to the rows of its track.  The song's rows go on acting on the voice,
+    // and its next instrument there takes the voice back.
+    bool Audition(int32_t voice, int32_t note, int32_t instrument);
+    // Lets a voice's note go as a key let go: its instrument's release from
+    // the level where it stands, over the release length; then the voice lets
+    // the instrument go and is silent until its next one.
+    bool ReleaseNote(int32_t voice);
+
+    // Read-outs.
+    int32_t CurrentPosition() const { return position; }
+    int32_t CurrentRow() const { return step; }
+    int32_t CurrentSpeed() const { return speed; }
+    // The instrument a voice sounds, 1..instrumentCount, or 0 for none.
+    int32_t VoiceInstrument(int32_t voice) const;
+    // The note whose period a voice plays (before slides and vibrato), as the
+    // period is picked, held in 0..60.  0 with no instrument.
+    int32_t SoundingNote(int32_t voice) const;
 
     // The parts of a tick, for Tick and the tests: only on a started player.
     // Applies the current step to one voice (at a new step, and after a note delay).
@@ -199,6 +242,8 @@ public:
     // Copies the tick's results into the voice's output record.
     void PublishOutput(int32_t voice);
 
+    // The state, open to the mixer and the tests; programs change it through
+    // the operations above, so that the sequencer's rules stay in one place.
     SongData song;
     const WaveformBank* bank = nullptr;
     bool ownsBank = false;
@@ -219,6 +264,9 @@ private:
     // The parts of Tick and ProcessStep.
     void LoadPositionTracks();
     void EndStep();
+    void ApplyStep(VoiceState& voice, const TrackStep& s);
+    void KeepPlaybackInSong();
+    void KeepVoiceInSong(int32_t v, int32_t instrument, const Position& heldEntry);
     void ApplyCommandBeforeInstrument(VoiceState& voice, const TrackStep& s);
     void StartInstrument(VoiceState& voice, const Instrument& instrument);
     void ApplyCommandAfterNote(VoiceState& voice, const TrackStep& s);
@@ -233,6 +281,7 @@ private:
 
     bool loaded = false;
     bool started = false;
+    bool stopped = false;
     std::string loadFailure;
 };
 

@@ -72,6 +72,19 @@ void RunEnvelope(VoiceState& voice)
     RunEnvelopeStage(voice.releaseTicks, voice.releaseStep, I->releaseVolume, voice.envelopeVolume);
 }
 
+// A key let go: once its release has run, the voice lets the instrument go.
+void RunKeyRelease(VoiceState& voice)
+{
+    if (!voice.keyReleased) return;
+    if (voice.keyReleaseTicks > 0) {
+        voice.keyReleaseTicks -= 1;
+        return;
+    }
+    voice.keyReleased = false;
+    voice.instrument = nullptr;
+    voice.envelopeVolume = 0;
+}
+
 void RunVolumeSlide(VoiceState& voice)
 {
     voice.noteVolume = std::clamp(voice.noteVolume + voice.volumeSlideUp - voice.volumeSlideDown, 0, zelk::kMaxVolume);
@@ -256,6 +269,7 @@ void SongPlayer::UpdateVoice(int32_t v)
     RunNoteCut(voice);
     RunNoteDelay(v);
     RunEnvelope(voice);
+    RunKeyRelease(voice);
     RunVolumeSlide(voice);
     RunPitchSlide(voice);
     RunVibrato(voice);
@@ -273,10 +287,11 @@ void SongPlayer::UpdateVoice(int32_t v)
 // Arms a cut hardCutLength ticks before the end of the step when the next step
 // starts an instrument.  It reads the voice's own track copies and ignores
 // jumps.  Armed once per instrument start: seen again while the cut is still
-// running, the look-ahead switches itself off.
+// running, the look-ahead switches itself off.  A stopped sequencer has no
+// next step.
 void SongPlayer::LookAheadForHardCut(VoiceState& voice)
 {
-    if (voice.hardCutLength == 0) return;
+    if (voice.hardCutLength == 0 || stopped) return;
     const TrackStep& next =
         step + 1 < song.trackLength ? song.tracks[voice.track][step + 1] : song.tracks[voice.nextTrack][0];
     if (next.instrument == zelk::kNoInstrument) return;

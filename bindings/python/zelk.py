@@ -9,6 +9,8 @@
         song.positions[0].track, song.row(0, 0)   # the order list and the track rows
         song.jump(2, 16)                          # position 2, row 16
         song.replace(open("song.zlk", "rb").read())  # the next version, from where it stands
+        song.stop(); song.audition(0, 37, 1)       # note 37 of instrument 1 on voice 0, alone
+        song.release(0)                           # and let go
 
 The library is found through the ZELK_LIBRARY environment variable (a path),
 else as the installed libzelk.
@@ -20,7 +22,7 @@ from collections import namedtuple
 
 import numpy as np
 
-__all__ = ["Song", "ZelkError", "Info", "Length", "Playback", "Voice", "Position", "Row", "version"]
+__all__ = ["Song", "ZelkError", "Info", "Length", "Pass", "Playback", "Voice", "Position", "Row", "version"]
 
 WAVEFORM_LENGTH = 640
 _CHUNK_FRAMES = 65536
@@ -53,6 +55,10 @@ class _Row(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in ("note", "instrument", "command", "parameter")]
 
 
+class _Pass(ctypes.Structure):
+    _fields_ = [("ticks", ctypes.c_longlong), ("seconds", ctypes.c_double), ("ended", ctypes.c_int)]
+
+
 class _Voice(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in ("instrument", "note", "volume", "period", "waveform")] + [
         ("samples", ctypes.c_byte * WAVEFORM_LENGTH)]
@@ -60,6 +66,7 @@ class _Voice(ctypes.Structure):
 
 Info = namedtuple("Info", [name for name, _ in _Info._fields_])
 Length = namedtuple("Length", ["ticks", "seconds", "frames", "loops"])
+Pass = namedtuple("Pass", ["ticks", "seconds", "ended"])
 Playback = namedtuple("Playback", [name for name, _ in _Playback._fields_])
 Voice = namedtuple("Voice", ["instrument", "note", "volume", "period", "waveform", "samples"])
 Position = namedtuple("Position", ["track", "transpose"])  # four voices each
@@ -96,6 +103,10 @@ def _load_library():
         "zelk_replace": (ctypes.c_int, [song_p, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p, ctypes.c_size_t]),
         "zelk_get_position": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Position)]),
         "zelk_get_row": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Row)]),
+        "zelk_stop": (ctypes.c_int, [song_p]),
+        "zelk_audition": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.c_int]),
+        "zelk_release": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_measure_subsongs": (ctypes.c_int, [song_p, ctypes.c_longlong, ctypes.POINTER(_Pass), ctypes.c_int]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(lib, name)
@@ -108,7 +119,7 @@ _lib = _load_library()
 
 
 def version():
-    """The library's version, such as "1.1.0"."""
+    """The library's version, such as "1.2.0"."""
     return _lib.zelk_version().decode()
 
 
@@ -134,6 +145,7 @@ class Song:
             raise ZelkError(_text(error.value))
         self._channels = 1
         self._passes = 1
+        self._stopped = False
         self.configure(**settings)
 
     @classmethod
@@ -187,13 +199,16 @@ class Song:
 
     def select_subsong(self, subsong):
         _check(_lib.zelk_select_subsong(self._song(), int(subsong)))
+        self._stopped = False
 
     def seek(self, position):
         _check(_lib.zelk_seek_position(self._song(), int(position)))
+        self._stopped = False
 
     def jump(self, position, row=0):
         """Goes on at the row of the position; the voices and the speed carry on."""
         _check(_lib.zelk_jump(self._song(), int(position), int(row)))
+        self._stopped = False
 
     def replace(self, data):
         """Plays another version of the song (bytes) from where this one
@@ -202,6 +217,22 @@ class Song:
         error = ctypes.create_string_buffer(256)
         if _lib.zelk_replace(self._song(), data, len(data), error, len(error)) < 0:
             raise ZelkError(_text(error.value))
+
+    def stop(self):
+        """Stands the song still and silences it; render then gives any number
+        of frames, silent but for auditioned notes.  select_subsong, seek and
+        jump start it again."""
+        _check(_lib.zelk_stop(self._song()))
+        self._stopped = True
+
+    def audition(self, voice, note, instrument):
+        """Plays note 1..60 of instrument 1.. on voice 0..3 at once, as a row
+        of the voice's track holding them would start it, playing or stopped."""
+        _check(_lib.zelk_audition(self._song(), int(voice), int(note), int(instrument)))
+
+    def release(self, voice):
+        """Lets the note on voice 0..3 go: the instrument's release, then silence."""
+        _check(_lib.zelk_release(self._song(), int(voice)))
 
     def render(self, frames=None, dtype=np.int16):
         """Renders up to frames frames (all that is left of the passes when
@@ -214,8 +245,8 @@ class Song:
             render = _lib.zelk_render_f32
         else:
             raise ValueError("dtype must be int16 or float32")
-        if frames is None and self._passes == 0:
-            raise ValueError("the song loops for ever: give frames")
+        if frames is None and (self._passes == 0 or self._stopped):
+            raise ValueError("the song loops for ever or is stopped: give frames")
         song = self._song()
         chunks = []
         left = frames
@@ -270,6 +301,14 @@ class Song:
         length = _Length()
         _check(_lib.zelk_measure(self._song(), int(subsong), int(passes), ctypes.byref(length)))
         return Length(length.ticks, length.seconds, length.frames, bool(length.loops))
+
+    def measure_subsongs(self, tick_budget=600000):
+        """One pass of each subsong, all of them within tick_budget ticks of
+        work: a Pass per subsong, ended False where its share ran out first."""
+        count = self.info.subsong_count
+        passes = (_Pass * count)()
+        filled = _check(_lib.zelk_measure_subsongs(self._song(), int(tick_budget), passes, count))
+        return [Pass(p.ticks, p.seconds, bool(p.ended)) for p in passes[:filled]]
 
     def playback(self):
         playback = _Playback()

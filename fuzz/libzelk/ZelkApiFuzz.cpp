@@ -1,7 +1,8 @@
 // The C interface with any bytes: the first four choose the output and what
 // is called, the rest is the song.  Any song opens or is refused; an opened
 // one renders and answers every read-out within its ranges, also after a
-// jump and after giving way to the smallest song and coming back.
+// jump, after giving way to the smallest song and coming back, and with notes
+// auditioned and let go, playing or stopped.
 #include "zelk/zelk.h"
 
 #include <cstdint>
@@ -57,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (call == 4 && (d & 0x20)) zelk_jump(song, a % (info.position_count + 1), b % (info.track_length + 1));
         if (call == 8 && (d & 0x40)) Check(zelk_replace(song, kSmallestSong, sizeof kSmallestSong, error, sizeof error) == ZELK_OK);
         if (call == 12 && (d & 0x40)) Check(zelk_replace(song, bytes.data(), bytes.size(), error, sizeof error) == ZELK_OK);
+        if (call == 6 && (c & 0x40)) Check(zelk_stop(song) == ZELK_OK);
+        if (call % 5 == 2) {
+            // Notes 0..63 and instruments 0..count + 1: errors change nothing.
+            const int note = (a + call * 7) & 63, instrument = (b + call) % (info.instrument_count + 2);
+            const bool valid = note >= 1 && note <= 60 && instrument >= 1 && instrument <= info.instrument_count;
+            Check(zelk_audition(song, call & 3, note, instrument) == (valid ? ZELK_OK : ZELK_ERROR_RANGE));
+        }
+        if (call % 5 == 4) Check(zelk_release(song, (call + c) & 3) == ZELK_OK);
         Check(zelk_get_info(song, &info) == ZELK_OK);
         const int frames = 1 + (call * 397 + a) % 4000;
         const int got = call & 1 ? zelk_render_f32(song, f32.data(), frames) : zelk_render_s16(song, s16.data(), frames);

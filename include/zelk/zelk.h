@@ -29,7 +29,7 @@ extern "C" {
 #endif
 
 #define ZELK_VERSION_MAJOR 1
-#define ZELK_VERSION_MINOR 1
+#define ZELK_VERSION_MINOR 2
 #define ZELK_VERSION_PATCH 0
 
 #define ZELK_MIN_SAMPLE_RATE 8000
@@ -91,7 +91,7 @@ typedef struct zelk_playback {
 
 /* One voice as of the last tick rendered. */
 typedef struct zelk_voice {
-    int instrument; /* 1 .. instrument_count; 0 before the first */
+    int instrument; /* 1 .. instrument_count; 0 before the first (and after zelk_release) */
     int note;       /* sounding note 1 .. 60 (before slides and vibrato); 0 none */
     int volume;     /* 0 .. 64 */
     int period;     /* 113 .. 3424 clock ticks per sample; 0 before the first note */
@@ -113,7 +113,21 @@ typedef struct zelk_row {
     int parameter;  /* 0 .. 255 */
 } zelk_row;
 
-/* "1.1.0" */
+/* How the file stores the song, beyond what it holds.  (Since 1.2.) */
+typedef struct zelk_storage {
+    int name_table_offset; /* where the names start in the file */
+    int track_zero_stored; /* 0 when track 0 is empty and left out of the file */
+} zelk_storage;
+
+/* One pass of a subsong as zelk_measure_subsongs found it.  (Since 1.2.) */
+typedef struct zelk_pass {
+    long long ticks; /* of the pass, or as many as were measured when it did not end */
+    double seconds;
+    int ended;       /* 1 when the pass came back; 0 when its share of the
+                        budget or ten minutes ran out first */
+} zelk_pass;
+
+/* "1.2.0" */
 ZELK_API const char* zelk_version(void);
 /* A short text for a zelk_result. */
 ZELK_API const char* zelk_error_text(int result);
@@ -159,6 +173,32 @@ ZELK_API int zelk_jump(zelk_song* song, int position, int row);
  * and error gets the reason as from zelk_open.  (Since 1.1.) */
 ZELK_API int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, size_t error_size);
 
+/* Stops the song: the sequencer stands still where it is and the song's
+ * notes fall silent.  A stopped song never ends: zelk_render gives every
+ * frame asked for, silence but for the notes of zelk_audition.
+ * zelk_select_subsong, zelk_seek_position and zelk_jump start it again (the
+ * jump from a stopped song starts with the voices silent).  What is left of
+ * the 40 ms block being handed out is dropped.  (Since 1.2.) */
+ZELK_API int zelk_stop(zelk_song* song);
+/* Plays note 1 .. 60 of instrument 1 .. instrument_count on voice 0 .. 3 at
+ * once, as a row of the voice's track holding that note and instrument
+ * starts it: the instrument's envelope, vibrato, modulations and sequence
+ * run as in the song, and the voice's transpose of the position playing
+ * applies (a stopped song has none).  On a playing song the note takes the
+ * voice from the song's note there; the song's rows go on acting on the
+ * voice as on any note of its own, and its next instrument there takes the
+ * voice back; the other voices play on as they would (but for noise, which
+ * every voice draws from one source).  Muting the voice mutes the note too.
+ * The note sounds from the next 40 ms block on.  (Since 1.2.) */
+ZELK_API int zelk_audition(zelk_song* song, int voice, int note, int instrument);
+/* Lets the note on voice 0 .. 3 go, as a key let go: its instrument's
+ * release from the level where it stands, over the instrument's release
+ * length; then the voice is silent (at once for an instrument with no
+ * release), zelk_voice shows instrument 0, until a row or an audition starts
+ * an instrument there.  Works on the song's own notes as well; a silent
+ * voice stays silent.  (Since 1.2.) */
+ZELK_API int zelk_release(zelk_song* song, int voice);
+
 /* Renders up to frames frames into out (frames x channels samples) and
  * returns how many it gave: fewer than asked only at the end of the last
  * pass, then 0.  A negative result is an error. */
@@ -178,6 +218,15 @@ ZELK_API int zelk_subsong_start(const zelk_song* song, int subsong);
 ZELK_API int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length);
 ZELK_API int zelk_get_playback(const zelk_song* song, zelk_playback* playback);
 ZELK_API int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out); /* voice 0 .. 3 */
+/* One pass of every subsong from its start, apart from the playback, all of
+ * them within tick_budget ticks (>= 0) of work: each subsong in turn gets an
+ * equal share of what is left, at most ten minutes.  passes holds count
+ * entries, at least subsong_count; returns how many it filled, one per
+ * subsong, or an error.  A song can take minutes to measure in full; the
+ * budget bounds that, and the entries say how far it got.  (Since 1.2.) */
+ZELK_API int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count);
+/* The name table offset and the track-0 flag of the file.  (Since 1.2.) */
+ZELK_API int zelk_get_storage(const zelk_song* song, zelk_storage* out);
 /* Entry 0 .. position_count - 1 of the order list.  (Since 1.1.) */
 ZELK_API int zelk_get_position(const zelk_song* song, int position, zelk_position* out);
 /* Row 0 .. track_length - 1 of track 0 .. track_count - 1.  (Since 1.1.) */

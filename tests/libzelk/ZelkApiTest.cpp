@@ -1,7 +1,7 @@
 // The C interface: the default output against the audio output's mixing for
 // the nine songs, the other outputs against it (stereo, float, rates, mutes),
-// the end of song, seeking and jumping, replacing the song as it plays, the
-// read-outs, and every error path.
+// the end of song, seeking and jumping, replacing the song as it plays,
+// stopping and auditioning, the read-outs, and every error path.
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
 #include "replayer/SongLength.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -378,6 +379,186 @@ TEST(ZelkApi, ReplaceFitsThePlaybackIntoASmallerVersion)
     EXPECT_EQ(RenderAll<int16_t>(song.get(), 1, 5 * 44100).size(), 5u * 44100);
 }
 
+// A song of one row: the note of the instrument on the voice, every other
+// row and voice empty, with the demo song's instruments.
+std::vector<uint8_t> OneRowSong(int voice, int note, int instrument)
+{
+    SongBuilder song;
+    song.trackLength = 64; // 384 ticks before the row comes round again
+    song.instruments = DemoSong().instruments;
+    song.positions = {SongPosition{}};
+    song.positions[0].track[static_cast<size_t>(voice)] = 1;
+    song.Step(1, 0) = {note, instrument, 0, 0};
+    return song.Build();
+}
+
+// Frames from a handle of the demo song, stopped, after an audition.
+std::vector<int16_t> Auditioned(int voice, int note, int instrument, int64_t frames)
+{
+    ZelkHandle song = OpenSong(DemoSong().Build());
+    EXPECT_EQ(zelk_stop(song.get()), ZELK_OK);
+    EXPECT_EQ(zelk_audition(song.get(), voice, note, instrument), ZELK_OK);
+    return RenderAll<int16_t>(song.get(), 1, frames);
+}
+
+TEST(ZelkApi, AnAuditionOnAStoppedSongSoundsAsARowOfItsOwn)
+{
+    // Each instrument of the demo song: envelope, vibrato, sequence, filter,
+    // square and noise, and the hard cut that no next row arms.
+    struct Case {
+        int voice, note, instrument;
+    };
+    for (const Case c : {Case{0, 25, 1}, Case{1, 13, 2}, Case{2, 37, 3}, Case{3, 60, 4}, Case{2, 1, 1}}) {
+        const std::vector<int16_t> row = Render<int16_t>(OneRowSong(c.voice, c.note, c.instrument), 3, NoSetup);
+        const std::vector<int16_t> heard = Auditioned(c.voice, c.note, c.instrument, 3 * 44100);
+        ASSERT_EQ(heard.size(), row.size());
+        EXPECT_TRUE(heard == row) << "instrument " << c.instrument << " on voice " << c.voice;
+        EXPECT_TRUE(std::any_of(heard.begin(), heard.end(), [](int16_t x) { return x != 0; }));
+    }
+}
+
+TEST(ZelkApi, AStoppedSongStandsStillAndNeverEnds)
+{
+    const std::vector<uint8_t> bytes = DemoSong().Build();
+    ZelkHandle song = OpenSong(bytes);
+    std::vector<int16_t> buffer(2 * 1764);
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+    zelk_playback before, after;
+    zelk_get_playback(song.get(), &before);
+    ASSERT_EQ(zelk_stop(song.get()), ZELK_OK);
+    // Far beyond the one pass asked for: silence, and the sequencer where it stood.
+    const std::vector<int16_t> still = RenderAll<int16_t>(song.get(), 1, 60 * 44100);
+    EXPECT_EQ(still.size(), 60u * 44100);
+    EXPECT_TRUE(std::all_of(still.begin(), still.end(), [](int16_t x) { return x == 0; }));
+    zelk_get_playback(song.get(), &after);
+    EXPECT_EQ(after.position, before.position);
+    EXPECT_EQ(after.row, before.row);
+    EXPECT_EQ(after.ended, 0);
+
+    // A jump starts it again.
+    ASSERT_EQ(zelk_jump(song.get(), 2, 0), ZELK_OK);
+    const std::vector<int16_t> jumped = RenderAll<int16_t>(song.get(), 1, 44100);
+    EXPECT_TRUE(std::any_of(jumped.begin(), jumped.end(), [](int16_t x) { return x != 0; }));
+    zelk_get_playback(song.get(), &after);
+    EXPECT_EQ(after.position, 2);
+    EXPECT_GT(after.row, 0);
+    RenderAll<int16_t>(song.get(), 1);
+
+    // An ended song stopped renders again, for auditions.
+    ASSERT_EQ(zelk_render_s16(song.get(), buffer.data(), 100), 0);
+    ASSERT_EQ(zelk_stop(song.get()), ZELK_OK);
+    ASSERT_EQ(zelk_audition(song.get(), 0, 37, 1), ZELK_OK);
+    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), 1764), 1764);
+}
+
+TEST(ZelkApi, AnAuditionWhileTheSongPlaysTakesOnlyItsVoice)
+{
+    const std::vector<uint8_t> bytes = DemoSong().Build();
+    const int64_t first = 44100 / 2, total = 3 * 44100;
+    const auto auditionVoice2 = [](zelk_song* s) { ASSERT_EQ(zelk_audition(s, 2, 20, 2), ZELK_OK); };
+    // The other voices and the sequencer go on as they would.
+    const auto withoutVoice2 = [](zelk_song* s) { zelk_set_mute_mask(s, 1u << 2); };
+    const auto muted = [&](const std::function<void(zelk_song*)>& between) {
+        return RenderAround(bytes, first, total, [&](zelk_song* s) {
+            withoutVoice2(s);
+            between(s);
+        });
+    };
+    EXPECT_TRUE(muted(auditionVoice2) == muted(NoSetup));
+    EXPECT_FALSE(RenderAround(bytes, first, total, auditionVoice2) == RenderAround(bytes, first, total, NoSetup));
+
+    // Voice 2 sounds the note until the song's next row there that starts an
+    // instrument (row 8 of position 0).
+    ZelkHandle song = OpenSong(bytes);
+    std::vector<int16_t> buffer(1764);
+    zelk_render_s16(song.get(), buffer.data(), 1764);
+    ASSERT_EQ(zelk_audition(song.get(), 2, 20, 2), ZELK_OK);
+    zelk_render_s16(song.get(), buffer.data(), 1764);
+    zelk_voice voice;
+    zelk_get_voice(song.get(), 2, &voice);
+    EXPECT_EQ(voice.instrument, 2);
+    EXPECT_EQ(voice.note, 20);
+    zelk_playback playback;
+    do { // until row 8 has been played, not only reached
+        zelk_render_s16(song.get(), buffer.data(), 1764);
+        zelk_get_playback(song.get(), &playback);
+    } while (playback.row < 9);
+    zelk_get_voice(song.get(), 2, &voice);
+    EXPECT_EQ(voice.instrument, 3);
+}
+
+TEST(ZelkApi, AReleasedNoteFadesOverItsInstrumentsReleaseIntoSilence)
+{
+    // Two ticks a block: the triangle lead releases over 20 ticks toward 8,
+    // the saw and the hat have none (the hat's sequence sets a volume).
+    struct Case {
+        int instrument, releaseTicks;
+    };
+    for (const Case c : {Case{1, 20}, Case{2, 0}, Case{4, 0}}) {
+        ZelkHandle song = OpenSong(DemoSong().Build());
+        zelk_stop(song.get());
+        zelk_audition(song.get(), 0, 25, c.instrument);
+        std::vector<int16_t> buffer(1764);
+        for (int block = 0; block < 5; ++block) zelk_render_s16(song.get(), buffer.data(), 1764); // past the decay
+        ASSERT_EQ(zelk_release(song.get(), 0), ZELK_OK);
+        zelk_voice voice;
+        zelk_get_voice(song.get(), 0, &voice);
+        int level = voice.volume;
+        ASSERT_GT(level, 0);
+        for (int tick = 2; tick <= c.releaseTicks + 2; tick += 2) {
+            zelk_render_s16(song.get(), buffer.data(), 1764);
+            zelk_get_voice(song.get(), 0, &voice);
+            EXPECT_LE(voice.volume, level) << "instrument " << c.instrument << " tick " << tick;
+            if (tick <= c.releaseTicks) {
+                EXPECT_GT(voice.volume, 0) << "instrument " << c.instrument << " tick " << tick;
+            }
+            level = voice.volume;
+        }
+        EXPECT_EQ(level, 0) << "instrument " << c.instrument;
+        EXPECT_EQ(voice.instrument, 0);
+        EXPECT_EQ(RenderAll<int16_t>(song.get(), 1, 44100), std::vector<int16_t>(44100, 0));
+    }
+}
+
+TEST(ZelkApi, SubsongsAreMeasuredWithinOneBudget)
+{
+    SongBuilder builder = DemoSong();
+    builder.subsongStarts = {2, 1};
+    ZelkHandle song = OpenSong(builder.Build());
+    for (const long long budget : {0LL, 50LL, 200LL, 600000LL}) {
+        auto player = StartSong(builder);
+        const std::vector<PassLength> expected = MeasureSubsongPasses(*player, budget, 30000);
+        zelk_pass passes[4];
+        ASSERT_EQ(zelk_measure_subsongs(song.get(), budget, passes, 4), 3) << budget;
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(passes[k].ticks, expected[k].ticks) << budget << " subsong " << k;
+            EXPECT_EQ(passes[k].ended, expected[k].looped ? 1 : 0) << budget << " subsong " << k;
+            EXPECT_DOUBLE_EQ(passes[k].seconds, static_cast<double>(expected[k].ticks) / 50);
+        }
+    }
+    zelk_pass passes[3];
+    ASSERT_EQ(zelk_measure_subsongs(song.get(), 600000, passes, 3), 3);
+    EXPECT_EQ(passes[0].ended, 1);
+    zelk_length whole;
+    zelk_measure(song.get(), 0, 1, &whole);
+    EXPECT_EQ(passes[0].ticks, whole.ticks);
+}
+
+TEST(ZelkApi, StorageIsWhatTheHeaderSays)
+{
+    for (const bool stored : {true, false}) {
+        SongBuilder builder = DemoSong();
+        builder.trackZeroStored = stored;
+        const std::vector<uint8_t> bytes = builder.Build();
+        ZelkHandle song = OpenSong(bytes);
+        ASSERT_TRUE(song);
+        zelk_storage storage;
+        ASSERT_EQ(zelk_get_storage(song.get(), &storage), ZELK_OK);
+        EXPECT_EQ(storage.track_zero_stored, stored ? 1 : 0);
+        EXPECT_EQ(storage.name_table_offset, (bytes[4] << 8) | bytes[5]);
+    }
+}
+
 TEST(ZelkApi, ReadOuts)
 {
     ZelkHandle song = OpenSong(DemoSong(2).Build());
@@ -440,7 +621,7 @@ TEST(ZelkApi, OpenRefusesWithAOneLineReason)
     EXPECT_NE(std::strstr(error, "null"), nullptr);
     EXPECT_EQ(zelk_open(nullptr, 0, error, sizeof error), nullptr);
     EXPECT_NE(std::strstr(error, "not a playable song"), nullptr);
-    EXPECT_STREQ(zelk_version(), "1.1.0");
+    EXPECT_STREQ(zelk_version(), "1.2.0");
     EXPECT_STREQ(zelk_error_text(ZELK_ERROR_RANGE), "an argument is out of range");
 }
 
@@ -457,6 +638,8 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
     zelk_voice voice;
     zelk_position entry;
     zelk_row row;
+    zelk_pass pass, passes[2];
+    zelk_storage storage;
     char error[64] = "";
     struct Case {
         const char* call;
@@ -507,6 +690,18 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"row 16", [&] { return zelk_get_row(s, 0, 16, &row); }, ZELK_ERROR_RANGE},
         {"row -1", [&] { return zelk_get_row(s, 0, -1, &row); }, ZELK_ERROR_RANGE},
         {"row into null", [&] { return zelk_get_row(s, 0, 0, nullptr); }, ZELK_ERROR_NULL},
+        {"audition on voice 4", [&] { return zelk_audition(s, 4, 25, 1); }, ZELK_ERROR_RANGE},
+        {"audition on voice -1", [&] { return zelk_audition(s, -1, 25, 1); }, ZELK_ERROR_RANGE},
+        {"audition note 0", [&] { return zelk_audition(s, 0, 0, 1); }, ZELK_ERROR_RANGE},
+        {"audition note 61", [&] { return zelk_audition(s, 0, 61, 1); }, ZELK_ERROR_RANGE},
+        {"audition instrument 0", [&] { return zelk_audition(s, 0, 25, 0); }, ZELK_ERROR_RANGE},
+        {"audition instrument 5", [&] { return zelk_audition(s, 0, 25, 5); }, ZELK_ERROR_RANGE},
+        {"release voice 4", [&] { return zelk_release(s, 4); }, ZELK_ERROR_RANGE},
+        {"release voice -1", [&] { return zelk_release(s, -1); }, ZELK_ERROR_RANGE},
+        {"measure subsongs into 1", [&] { return zelk_measure_subsongs(s, 100, &pass, 1); }, ZELK_ERROR_RANGE},
+        {"measure subsongs budget -1", [&] { return zelk_measure_subsongs(s, -1, passes, 2); }, ZELK_ERROR_RANGE},
+        {"measure subsongs into null", [&] { return zelk_measure_subsongs(s, 100, nullptr, 2); }, ZELK_ERROR_NULL},
+        {"storage into null", [&] { return zelk_get_storage(s, nullptr); }, ZELK_ERROR_NULL},
         // A null handle, everywhere.
         {"null rate", [&] { return zelk_set_sample_rate(nullptr, 44100); }, ZELK_ERROR_NULL},
         {"null channels", [&] { return zelk_set_channels(nullptr, 1); }, ZELK_ERROR_NULL},
@@ -527,6 +722,11 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"null replace", [&] { return zelk_replace(nullptr, samples, 8, error, sizeof error); }, ZELK_ERROR_NULL},
         {"null position", [&] { return zelk_get_position(nullptr, 0, &entry); }, ZELK_ERROR_NULL},
         {"null row", [&] { return zelk_get_row(nullptr, 0, 0, &row); }, ZELK_ERROR_NULL},
+        {"null stop", [&] { return zelk_stop(nullptr); }, ZELK_ERROR_NULL},
+        {"null audition", [&] { return zelk_audition(nullptr, 0, 25, 1); }, ZELK_ERROR_NULL},
+        {"null release", [&] { return zelk_release(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null measure subsongs", [&] { return zelk_measure_subsongs(nullptr, 100, passes, 2); }, ZELK_ERROR_NULL},
+        {"null storage", [&] { return zelk_get_storage(nullptr, &storage); }, ZELK_ERROR_NULL},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.call;
     EXPECT_EQ(zelk_song_name(nullptr), nullptr);

@@ -1,15 +1,11 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
-// long one pass of each subsong lasts, as text or JSON, read through libzelk
-// (the name table offset and the track-0 flag straight from the header).
-#include "replayer/SongLength.h"
-#include "replayer/SongPlayer.h"
+// long one pass of each subsong lasts, as text or JSON, read through libzelk.
 #include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongFile.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +30,6 @@ const CommandSyntax kSyntax{
 // take minutes (255 subsongs that never return, at the highest tick rate);
 // so all subsongs share one budget of ticks, about two seconds of work.
 constexpr int64_t kMeasureTicks = 600000;
-constexpr int64_t kMaxPassSeconds = 600;
 
 // Names are 8-bit texts of the song: printable ASCII as it is, quotes, backslashes
 // and the rest as \xNN, so the quoted name reads back unambiguously.
@@ -74,27 +69,16 @@ std::string JsonString(const std::string& text)
 
 struct Subsong {
     int32_t start;
-    int64_t ticks;  // of one pass, or the share measured when it did not end
-    double seconds;
-    bool ended;     // false when the pass did not end within its share
+    zelk_pass pass; // of one pass, or the share measured when it did not end
 };
 
 // Measures one pass of each subsong within kMeasureTicks for them all.
-std::vector<Subsong> MeasureSubsongs(zelk_song* song, const std::vector<uint8_t>& bytes)
+std::vector<Subsong> MeasureSubsongs(zelk_song* song, int32_t count)
 {
+    std::vector<zelk_pass> passes(static_cast<size_t>(count));
+    const int measured = zelk_measure_subsongs(song, kMeasureTicks, passes.data(), count);
     std::vector<Subsong> subsongs;
-    const auto player = std::make_unique<SongPlayer>();
-    if (!player->SetWaveformBank(nullptr) || !player->LoadSong(bytes.data(), static_cast<int32_t>(bytes.size()))) {
-        return subsongs; // libzelk took the same bytes: cannot happen
-    }
-    const int64_t ticksPerSecond = 50 * int64_t{player->song.tickRateMultiplier};
-    const std::vector<PassLength> passes =
-        MeasureSubsongPasses(*player, kMeasureTicks, kMaxPassSeconds * ticksPerSecond);
-    for (size_t k = 0; k < passes.size(); ++k) {
-        subsongs.push_back({zelk_subsong_start(song, static_cast<int32_t>(k)), passes[k].ticks,
-                            static_cast<double>(passes[k].ticks) / static_cast<double>(ticksPerSecond),
-                            passes[k].looped});
-    }
+    for (int k = 0; k < measured; ++k) subsongs.push_back({zelk_subsong_start(song, k), passes[static_cast<size_t>(k)]});
     return subsongs;
 }
 
@@ -103,20 +87,17 @@ struct SongFacts {
     zelk_info info;
     std::vector<std::string> instruments;
     std::vector<Subsong> subsongs;
-    int32_t nameTableOffset;
-    bool trackZeroStored;
+    zelk_storage storage;
 };
 
-SongFacts ReadFacts(zelk_song* song, const std::vector<uint8_t>& bytes)
+SongFacts ReadFacts(zelk_song* song)
 {
     SongFacts facts;
     facts.name = zelk_song_name(song);
     zelk_get_info(song, &facts.info);
     for (int n = 1; n <= facts.info.instrument_count; ++n) facts.instruments.push_back(zelk_instrument_name(song, n));
-    facts.subsongs = MeasureSubsongs(song, bytes);
-    // The library took the file, so its 14-byte header is there.
-    facts.nameTableOffset = (bytes[4] << 8) | bytes[5];
-    facts.trackZeroStored = (bytes[6] & 0x80) == 0;
+    facts.subsongs = MeasureSubsongs(song, facts.info.subsong_count);
+    zelk_get_storage(song, &facts.storage);
     return facts;
 }
 
@@ -126,11 +107,11 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
     std::printf("file:              %s (%zu bytes)\n", path.c_str(), size);
     std::printf("name:              \"%s\"\n", TextName(song.name).c_str());
     std::printf("version:           %d\n", info.format_version);
-    std::printf("name table offset: %d\n", song.nameTableOffset);
+    std::printf("name table offset: %d\n", song.storage.name_table_offset);
     std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second, info.ticks_per_second / 50);
     std::printf("positions:         %d, restart at %d\n", info.position_count, info.restart_position);
     std::printf("tracks:            %d of %d steps%s\n", info.track_count, info.track_length,
-                song.trackZeroStored ? "" : " (track 0 empty, not stored)");
+                song.storage.track_zero_stored ? "" : " (track 0 empty, not stored)");
     std::printf("instruments:       %d\n", info.instrument_count);
     for (size_t n = 0; n < song.instruments.size(); ++n) {
         std::printf("  %3zu \"%s\"\n", n + 1, TextName(song.instruments[n]).c_str());
@@ -138,10 +119,10 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
     std::printf("subsongs:          %zu\n", song.subsongs.size());
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
         const Subsong& subsong = song.subsongs[k];
-        if (subsong.ended) {
-            std::printf("  %3zu from position %d: one pass %.2f s\n", k, subsong.start, subsong.seconds);
+        if (subsong.pass.ended) {
+            std::printf("  %3zu from position %d: one pass %.2f s\n", k, subsong.start, subsong.pass.seconds);
         } else {
-            std::printf("  %3zu from position %d: did not end within %.2f s\n", k, subsong.start, subsong.seconds);
+            std::printf("  %3zu from position %d: did not end within %.2f s\n", k, subsong.start, subsong.pass.seconds);
         }
     }
 }
@@ -151,12 +132,12 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
     const zelk_info& info = song.info;
     std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", JsonString(path).c_str(), size);
     std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n", JsonString(song.name).c_str(),
-                info.format_version, song.nameTableOffset);
+                info.format_version, song.storage.name_table_offset);
     std::printf("  \"tickRateMultiplier\": %d,\n  \"ticksPerSecond\": %d,\n", info.ticks_per_second / 50,
                 info.ticks_per_second);
     std::printf("  \"positionCount\": %d,\n  \"restartPosition\": %d,\n", info.position_count, info.restart_position);
     std::printf("  \"trackLength\": %d,\n  \"highestTrack\": %d,\n  \"trackZeroStored\": %s,\n", info.track_length,
-                info.track_count - 1, song.trackZeroStored ? "true" : "false");
+                info.track_count - 1, song.storage.track_zero_stored ? "true" : "false");
     std::printf("  \"instrumentCount\": %d,\n  \"instruments\": [", info.instrument_count);
     for (size_t n = 0; n < song.instruments.size(); ++n) {
         std::printf("%s%s", n > 0 ? ", " : "", JsonString(song.instruments[n]).c_str());
@@ -165,7 +146,7 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
         const Subsong& subsong = song.subsongs[k];
         std::printf("    {\"index\": %zu, \"start\": %d, \"passSeconds\": %.3f, \"passTicks\": %lld, \"loops\": %s}%s\n",
-                    k, subsong.start, subsong.seconds, static_cast<long long>(subsong.ticks), subsong.ended ? "true" : "false",
+                    k, subsong.start, subsong.pass.seconds, subsong.pass.ticks, subsong.pass.ended ? "true" : "false",
                     k + 1 < song.subsongs.size() ? "," : "");
     }
     std::printf("  ]\n}\n");
@@ -183,7 +164,7 @@ int RunInfo(int argc, char** argv)
     if (!ReadSongFile(songPath, bytes)) return 1;
     ZelkSongHandle song = OpenSong(songPath, bytes);
     if (!song) return 1;
-    const SongFacts facts = ReadFacts(song.get(), bytes);
+    const SongFacts facts = ReadFacts(song.get());
     if (line.Has("--json")) {
         PrintJson(songPath, bytes.size(), facts);
     } else {

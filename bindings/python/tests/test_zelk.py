@@ -104,6 +104,42 @@ def test_order_list_rows_jump_and_replace():
             song.jump(info.position_count, 0)
 
 
+def test_audition_on_a_stopped_song_and_its_release():
+    with zelk.Song.from_file(song_path(1)) as song:
+        song.stop()
+        assert not song.render(44100).any()
+        song.audition(0, 37, 1)
+        assert song.render(44100).any()
+        assert song.voice(0).instrument == 1
+        song.release(0)
+        # The longest release is 255 ticks; then silence for as long as asked.
+        assert not song.render(10 * 44100)[-44100:].any()
+        assert song.voice(0).instrument == 0
+        with pytest.raises(ValueError):
+            song.render()
+        for voice, note, instrument in ((4, 37, 1), (0, 61, 1), (0, 37, song.info.instrument_count + 1)):
+            with pytest.raises(zelk.ZelkError):
+                song.audition(voice, note, instrument)
+        song.jump(0)
+        assert len(song.render()) > 0
+
+
+def test_audition_while_playing_leaves_the_other_voices_alone():
+    with zelk.Song.from_file(song_path(2), passes=0, mute={0}) as song, \
+            zelk.Song.from_file(song_path(2), passes=0, mute={0}) as plain:
+        first = song.render(20000)
+        song.audition(0, 30, 1)
+        assert np.array_equal(np.concatenate([first, song.render(40000)]), plain.render(60000))
+
+
+def test_subsongs_measured_within_a_budget():
+    with zelk.Song.from_file(song_path(1)) as song:
+        whole = song.measure_subsongs()
+        assert len(whole) == song.info.subsong_count
+        assert whole[0].ended and whole[0].ticks == song.measure().ticks
+        assert not any(p.ended for p in song.measure_subsongs(0))
+
+
 def test_refused_bytes_and_bad_arguments_raise():
     with pytest.raises(zelk.ZelkError, match="not a playable song"):
         zelk.Song(b"ZLK\x07" + bytes(100))
@@ -118,4 +154,4 @@ def test_refused_bytes_and_bad_arguments_raise():
         song.configure(passes=0)
         with pytest.raises(ValueError):
             song.render()
-    assert zelk.version() == "1.1.0"
+    assert zelk.version() == "1.2.0"
