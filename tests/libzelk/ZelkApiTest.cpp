@@ -549,6 +549,7 @@ TEST(ZelkApi, StorageIsWhatTheHeaderSays)
     for (const bool stored : {true, false}) {
         SongBuilder builder = DemoSong();
         builder.trackZeroStored = stored;
+        if (!stored) builder.tracks[0].assign(builder.trackLength, SongStep{}); // a track left out plays empty
         const std::vector<uint8_t> bytes = builder.Build();
         ZelkHandle song = OpenSong(bytes);
         ASSERT_TRUE(song);
