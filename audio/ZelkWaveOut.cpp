@@ -5,6 +5,7 @@
 #include "platform/ThreadPriority.h"
 #include "replayer/SongPlayer.h"
 
+#include <algorithm>
 #include <new>
 
 ZelkWaveOut::~ZelkWaveOut()
@@ -25,6 +26,8 @@ int32_t ZelkWaveOut::Open(int32_t sampleRate, int32_t bitsPerSample, int32_t fra
     if (!Init(sampleRate, bitsPerSample, framesPerBuffer, boost)) return 0;
     bytesPerBuffer = framesPerBuffer * (sampleRate * bitsPerSample / 8) / 50;
     if (!device->Open(sampleRate, bitsPerSample)) return 0;
+    const int32_t passMs = framesPerBuffer * 20;
+    reopen = LostDeviceRetry(std::max(1, WaveDevice::kReopenIntervalMs / passMs));
 
     for (int32_t i = 0; i < bufferCount; ++i) {
         WaveBuffer& buffer = buffers[i];
@@ -128,21 +131,12 @@ void ZelkWaveOut::RefillBuffers()
     }
 }
 
-// False while the device is lost; tries to open it again at once, then
-// every WaveDevice::kReopenIntervalMs, with no other device call at the
-// same time.
+// False while the device is lost.  The reopen runs under the lock, apart
+// from every device call of the window thread.
 bool ZelkWaveOut::DeviceReady()
 {
-    if (!device->Lost()) return true;
-    if (reopenWait > 0) {
-        --reopenWait;
-        return false;
-    }
     PlatformLockHold hold(refillLock);
-    if (device->Reopen()) return true;
-    const int32_t passMs = framesPerBuffer * 20;
-    reopenWait = WaveDevice::kReopenIntervalMs > passMs ? WaveDevice::kReopenIntervalMs / passMs - 1 : 0;
-    return false;
+    return reopen.Ready(*device, refillPasses++);
 }
 
 void ZelkWaveOut::QueueBuffer(int32_t index)

@@ -7,8 +7,9 @@
 #pragma once
 
 #include "audio/SampleMixer.h"
-#include "audio/WaveDevice.h"
+#include "platform/LostDeviceRetry.h"
 #include "platform/PlatformThread.h"
+#include "platform/WaveDevice.h"
 
 #include <atomic>
 #include <cstdint>
@@ -72,7 +73,8 @@ private:
     bool DeviceReady();
 
     bool opened = false; // the device is open and the buffers exist
-    int32_t reopenWait = 0; // passes before the next try to reopen a lost device
+    int64_t refillPasses = 0; // the clock of the reopen tries: one tick per pass
+    LostDeviceRetry reopen{1};
     PlatformLock refillLock;
     PlatformThread playbackThread;
 };

@@ -1,6 +1,7 @@
-// What the build's platform gives the music disk: its devices, its report
-// box, and the outer loop that drives the program's main loop.  Each
-// platform folder defines these once.  Window thread only.
+// What the build's platform gives the music disk (and zelk play its sound
+// device): its devices, its report box, and the outer loop that drives the
+// program's main loop.  Each platform folder defines these once.  Window
+// thread only.
 #pragma once
 
 #include "platform/ReportPrompt.h"

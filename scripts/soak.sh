@@ -62,22 +62,9 @@ fi
 zonatrak=$(realpath "$build/app/zonatrak" 2>/dev/null || true)
 [ -x "$zonatrak" ] || { echo "soak.sh: no music disk at $build/app/zonatrak" >&2; exit 1; }
 
-work=$(mktemp -d)
-xvfb_pid=""
-disk_pid=""
-reader_pid=""
-cleanup() {
-  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
-  [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/out.log" ] && sed 's/^/  zonatrak: /' "$work/out.log" >&2
-  exit 1
-}
+source tests/support/preamble.sh
+end_on_exit disk_pid reader_pid xvfb_pid
+fail_log "$work/out.log" zonatrak
 source tests/support/xvfb.sh
 
 # A disk that has ended stays a zombie until waited for.

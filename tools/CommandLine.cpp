@@ -2,6 +2,7 @@
 
 #include "tools/CommandTable.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -72,7 +73,7 @@ bool CommandLine::Read(const CommandSyntax& read, int argc, const char* const* a
         if (slot.value.empty()) {
             refuse(spelling + " needs a value");
         } else if (option.low <= option.high &&
-                   !ParseWholeNumber(slot.value.c_str(), option.low, option.high, slot.number)) {
+                   !ParseWholeNumber(slot.value, option.low, option.high, slot.number)) {
             refuse(spelling + " wants a whole number " + std::to_string(option.low) + ".." +
                    std::to_string(option.high) + ", not '" + slot.value + "'");
         }
@@ -123,6 +124,44 @@ const std::string& CommandLine::Argument(size_t index) const
 {
     static const std::string none;
     return index < arguments.size() ? arguments[index] : none;
+}
+
+bool ParseWholeNumber(std::string_view text, int32_t low, int32_t high, int32_t& value)
+{
+    const char* const end = text.data() + text.size();
+    int32_t number = 0;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || text[0] == '-' || error != std::errc() || stop != end || number < low || number > high) {
+        return false;
+    }
+    value = number;
+    return true;
+}
+
+std::vector<std::string_view> SplitList(std::string_view text)
+{
+    std::vector<std::string_view> items;
+    for (;;) {
+        const size_t comma = text.find(',');
+        items.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) return items;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+bool ParseNumberList(std::string_view text, int32_t low, int32_t high, std::vector<int32_t>& numbers,
+                     std::string_view& bad)
+{
+    numbers.clear();
+    for (const std::string_view item : SplitList(text)) {
+        int32_t number = 0;
+        if (!ParseWholeNumber(item, low, high, number)) {
+            bad = item;
+            return false;
+        }
+        numbers.push_back(number);
+    }
+    return true;
 }
 
 std::optional<int> ParseCommandLine(const CommandSyntax& syntax, int argc, char** argv, CommandLine& line)

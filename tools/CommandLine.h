@@ -67,6 +67,18 @@ private:
 // usage error was printed.
 std::optional<int> ParseCommandLine(const CommandSyntax& syntax, int argc, char** argv, CommandLine& line);
 
+// A whole number in low..high written in plain decimal digits (no sign, no
+// hexadecimal, no exponent), as every option and list that wants one takes it.
+bool ParseWholeNumber(std::string_view text, int32_t low, int32_t high, int32_t& value);
+
+// The items of a comma-separated list, as written: "1,,2" has an empty one.
+std::vector<std::string_view> SplitList(std::string_view text);
+
+// A comma-separated list of whole numbers in low..high ("0,3"), in the
+// order given.  False at the first item that is not one, which bad names.
+bool ParseNumberList(std::string_view text, int32_t low, int32_t high, std::vector<int32_t>& numbers,
+                     std::string_view& bad);
+
 // Prints "TOOL: COMMAND: MESSAGE" ("TOOL: MESSAGE" without a command) and the
 // hint to --help on standard error; returns 2.
 int CommandUsageError(const CommandSyntax& syntax, const std::string& message);

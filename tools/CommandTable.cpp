@@ -1,8 +1,6 @@
 // Subcommand dispatch shared by the tools.
 #include "tools/CommandTable.h"
 
-#include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -10,18 +8,6 @@ int ToolUsageError(const char* tool, const std::string& message)
 {
     std::fprintf(stderr, "%s: %s\n(%s --help shows the usage)\n", tool, message.c_str(), tool);
     return 2;
-}
-
-bool ParseWholeNumber(const char* text, int32_t low, int32_t high, int32_t& value)
-{
-    const char* const end = text + std::strlen(text);
-    int32_t number = 0;
-    const auto [stop, error] = std::from_chars(text, end, number);
-    if (text == end || *text == '-' || error != std::errc() || stop != end || number < low || number > high) {
-        return false;
-    }
-    value = number;
-    return true;
 }
 
 namespace {

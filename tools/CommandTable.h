@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 struct ToolCommand {
@@ -19,7 +18,3 @@ int RunToolCommand(const char* tool, const ToolCommand* commands, size_t count, 
 
 // Prints "TOOL: MESSAGE" and the hint to --help on standard error; returns 2.
 int ToolUsageError(const char* tool, const std::string& message);
-
-// A whole number in low..high written in plain decimal digits (no sign, no
-// hexadecimal, no exponent), as every option that wants one takes it.
-bool ParseWholeNumber(const char* text, int32_t low, int32_t high, int32_t& value);

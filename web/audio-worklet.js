@@ -2,7 +2,7 @@
 // program's module, which renders the songs in 1,764-sample buffers (two
 // 20 ms frames) exactly as the wave-out output does.  Song switches come from
 // the page as messages and take effect at the next buffer boundary.
-import { Wasi } from './wasi.js';
+import { noPage, startProgramNow } from './program.js';
 
 const BUFFER_LENGTH = 1764;
 // The page hears the first buffers whole (for checks) and then a count now
@@ -10,25 +10,11 @@ const BUFFER_LENGTH = 1764;
 const BUFFERS_SENT_WHOLE = 8;
 const COUNT_EVERY = 25;
 
-// The page's functions the module imports; the worklet shows nothing.
-const NO_PAGE = {
-  open_canvas: () => 0,
-  show_image: () => {},
-  play_song: () => {},
-  stop_song: () => {},
-  show_report: () => 0,
-  break_into_debugger: () => {},
-};
-
 class ZonatrakProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
     const { module, song } = options.processorOptions;
-    const wasi = new Wasi();
-    const instance = new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.imports, zonatrak: NO_PAGE });
-    wasi.memory = instance.exports.memory;
-    this.exports = instance.exports;
-    this.exports._initialize();
+    this.exports = startProgramNow(module, noPage()); // the worklet shows nothing
     this.exports.zt_audio_start();
     this.messages = [];
     this.port.onmessage = (event) => this.messages.push(event.data);

@@ -7,6 +7,7 @@ import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serveSite } from './serve.js';
+import { noPage, startProgram } from './program.js';
 import { Wasi } from './wasi.js';
 
 const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/site'));
@@ -19,18 +20,14 @@ console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum
   kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
 
 // The worklet's work, in Node's engine (Chromium's too): one 1,764-sample buffer.
-const wasi = new Wasi({ log() {}, error() {} });
-const { instance } = await WebAssembly.instantiate(wasm, { wasi_snapshot_preview1: wasi.imports,
-  zonatrak: new Proxy({}, { get: () => () => 0 }) });
-wasi.memory = instance.exports.memory;
-instance.exports._initialize();
-instance.exports.zt_audio_start();
+const program = await startProgram(wasm, noPage(), new Wasi({ log() {}, error() {} }));
+program.zt_audio_start();
 const mixTimes = [];
 for (let k = 0; k < 9; k++) {
-  instance.exports.zt_audio_play(instance.exports.zt_audio_song(k), 0);
-  for (let i = 0; i < 50; i++) instance.exports.zt_audio_render(); // warm up
+  program.zt_audio_play(program.zt_audio_song(k), 0);
+  for (let i = 0; i < 50; i++) program.zt_audio_render(); // warm up
   const start = performance.now();
-  for (let i = 0; i < 500; i++) instance.exports.zt_audio_render();
+  for (let i = 0; i < 500; i++) program.zt_audio_render();
   mixTimes.push((performance.now() - start) / 500);
 }
 console.log(`mixing one buffer: ${Math.min(...mixTimes).toFixed(3)}..${Math.max(...mixTimes).toFixed(3)} ms by song ` +

@@ -6,15 +6,14 @@
 //   ?song=K&seconds=S          song K rendered through the audio worklet
 //                              offline; window.zonatrakAudio
 // window.zonatrak tells how the music disk is doing (for checks and tests).
-import { ProgramExit, Wasi } from './wasi.js';
+import { noPage, REPORT_ANSWER, startProgram } from './program.js';
+import { ProgramExit } from './wasi.js';
 
 const WIDTH = 320;
 const HEIGHT = 240;
 const SAMPLE_RATE = 44100;
 const LAST_FRAME = 9999999;
 const PAGE_EVENT = { keyDown: 0, keyUp: 1, click: 2, hidden: 3, shown: 4 };
-const REPORT_ABORT = 0;
-const REPORT_RETRY = 1;
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
@@ -34,11 +33,7 @@ const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
 // A fresh instance of the module: its own memory and globals, so every start
 // begins at frame 0.  page holds the functions the module calls.
 async function instantiate(page) {
-  const wasi = new Wasi();
-  const instance = await WebAssembly.instantiate(await compiled, { wasi_snapshot_preview1: wasi.imports, zonatrak: page });
-  wasi.memory = instance.exports.memory;
-  instance.exports._initialize();
-  return instance.exports;
+  return startProgram(await compiled, page);
 }
 
 function base64(bytes) {
@@ -152,8 +147,8 @@ async function startShow() {
     }) : (pointer) => {
       // Without promise integration the program cannot wait: the box stays
       // up after the program has ended, and Retry still reloads.
-      askReport(cString(memory(), pointer)).then((answer) => { if (answer === REPORT_RETRY) location.reload(); });
-      return REPORT_ABORT;
+      askReport(cString(memory(), pointer)).then((answer) => { if (answer === REPORT_ANSWER.retry) location.reload(); });
+      return REPORT_ANSWER.abort;
     },
     break_into_debugger: () => {
       debugger; // eslint-disable-line no-debugger
@@ -213,7 +208,7 @@ function endShow(current, error) {
   status.sound = 'closed';
   status.state = 'ended';
   if (error && !(error instanceof ProgramExit)) throw error;
-  if (error && current.lastAnswer === REPORT_RETRY) {
+  if (error && current.lastAnswer === REPORT_ANSWER.retry) {
     location.reload();
     return;
   }
@@ -307,10 +302,7 @@ async function runShots(query) {
   document.getElementById('shots').hidden = false;
   showPrompt('');
   const { frames, keys } = parseShots(query.get('frames'), query.get('keys'));
-  const exports = await instantiate({
-    open_canvas: () => 0, show_image: () => {}, play_song: () => {}, stop_song: () => {},
-    show_report: () => 2, break_into_debugger: () => {},
-  });
+  const exports = await instantiate(noPage(REPORT_ANSWER.ignore));
   exports.zt_shots_start();
   const shots = [];
   let nextKey = 0;

@@ -4,8 +4,8 @@
 // other calls come from one thread at a time and take the same lock.
 #pragma once
 
-#include "audio/WaveDevice.h"
-#include "audio/WaveQueue.h"
+#include "platform/WaveDevice.h"
+#include "platform/WaveQueue.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // in its place and hands it the same queue.
 #pragma once
 
-#include "audio/WaveDevice.h"
-#include "audio/WaveQueue.h"
+#include "platform/WaveDevice.h"
+#include "platform/WaveQueue.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // passes each switch on to the worklet.  Main thread of the page only.
 #pragma once
 
-#include "audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 class WebWaveDevice final : public WaveDevice {
 public:

@@ -7,7 +7,7 @@
 // wait, and Reopen opens the default device and writes them to it again.
 #pragma once
 
-#include "audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 #include <atomic>
 #include <cstdint>

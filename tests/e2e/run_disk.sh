@@ -4,25 +4,14 @@
 # intro and ends on Escape with status 0 and no debug.log.
 #   run_disk.sh ZONATRAK ZONATRAK_SHOT
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/line_shape.sh"
 zonatrak=$1
 shot=$2
-work=$(mktemp -d)
-xvfb_pid=""
-disk_pid=""
-cleanup() {
-  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+end_on_exit disk_pid xvfb_pid
+fail_log "$work/out.log" zonatrak
 trap 'echo "FAIL: a command failed at line $LINENO" >&2' ERR
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/out.log" ] && sed 's/^/  zonatrak: /' "$work/out.log" >&2
-  exit 1
-}
 
 start_xvfb 1280x960
 

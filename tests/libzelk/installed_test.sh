@@ -5,10 +5,8 @@
 # shared library exports the zelk_ functions only.
 #   installed_test.sh BUILD SOURCE ZELK SONGS [SANITIZER_FLAGS]
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 build=$1 source=$2 zelk=$3 songs=$4 sanitize=${5:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 pc=$(find "$work/prefix" -name zelk.pc)

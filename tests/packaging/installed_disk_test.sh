@@ -4,10 +4,8 @@
 # far from the source tree, draws the same frames as the build tree's.
 #   installed_disk_test.sh BUILD BUILD_ZONATRAK_SHOT
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 build=$1 built_shot=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null

@@ -3,9 +3,8 @@
 # offered by its bash completion, so neither falls behind the tool.
 #   options_documented_test.sh SOURCE ZELK ILBM ZONATRAK_SHOT
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 source=$1 zelk=$2 ilbm=$3 shot=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 
 # check TOOL HELP_FILE: the options of the help text against the page and

@@ -9,17 +9,9 @@
 set -euo pipefail
 debs=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
 source=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$source/tests/support/preamble.sh"
 source "$source/tests/support/xvfb.sh"
-work=$(mktemp -d)
-xvfb_pid=""
-disk_pid=""
-cleanup() {
-  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAILED: $*" >&2; exit 1; }
+end_on_exit disk_pid xvfb_pid
 pass() { echo "ok: $*"; }
 
 packages=(zonatrak libzelk1 libzelk-dev)

@@ -1,4 +1,4 @@
-#include "audio/WaveQueue.h"
+#include "platform/WaveQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // a Reopen it does not refuse.
 #pragma once
 
-#include "audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 #include <deque>
 #include <mutex>

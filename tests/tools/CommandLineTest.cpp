@@ -5,6 +5,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -82,6 +83,41 @@ TEST(CommandLine, ReadsOptionsAndArgumentsOrSaysWhatIsWrong)
         std::string argv;
         for (const char* argument : c.argv) argv += std::string(" '") + argument + "'";
         EXPECT_EQ(Read(c.argv), c.read) << argv;
+    }
+}
+
+// Lists of numbers (render's voices, zonatrak-shot's frames) take each item
+// as an option's number is taken, and name the first bad one.
+TEST(CommandLine, ReadsListsOfWholeNumbers)
+{
+    struct Case {
+        const char* text;
+        std::string read; // the numbers, or "bad 'ITEM'"
+    };
+    const Case cases[] = {
+        {"0,3", "0 3"},
+        {"3,0,3", "3 0 3"}, // as given: order and repeats are the caller's to judge
+        {"003", "3"},
+        {"2,4", "bad '4'"},
+        {"1,,2", "bad ''"},
+        {"1,", "bad ''"},
+        {"", "bad ''"},
+        {"-0", "bad '-0'"},
+        {"+1", "bad '+1'"},
+        {"1 ,2", "bad '1 '"},
+        {"0x1", "bad '0x1'"},
+        {"99999999999", "bad '99999999999'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> numbers;
+        std::string_view bad;
+        std::string read;
+        if (ParseNumberList(c.text, 0, 3, numbers, bad)) {
+            for (const int32_t number : numbers) read += (read.empty() ? "" : " ") + std::to_string(number);
+        } else {
+            read = "bad '" + std::string(bad) + "'";
+        }
+        EXPECT_EQ(read, c.read) << c.text;
     }
 }
 

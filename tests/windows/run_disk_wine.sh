@@ -7,26 +7,15 @@
 # Wine's settings come from the environment (WINEPREFIX, WINEDEBUG);
 # ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/line_shape.sh"
 zonatrak=$(realpath "$1")
 shot=$(realpath "$2")
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-work=$(mktemp -d)
-xvfb_pid=""
-disk_pid=""
-cleanup() {
-  [ -n "$disk_pid" ] && kill "$disk_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+end_on_exit disk_pid xvfb_pid
+fail_log "$work/debug.log" debug.log
 trap 'echo "FAIL: a command failed at line $LINENO" >&2' ERR
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/debug.log" ] && sed 's/^/  debug.log: /' "$work/debug.log" >&2
-  exit 1
-}
 
 # Xvfb offers one display mode, its screen size.  At the disk's own 320 x 240
 # Wine's switch to 320 x 240 x 8 succeeds (the 8-bit palette emulated); on a

@@ -3,22 +3,11 @@
 # client area shows the red frame, closed by Escape with status 0.
 #   run_windowed_wine.sh WINDOWED_DISPLAY_CHECK_EXE
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 check=$(realpath "$1")
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-work=$(mktemp -d)
-xvfb_pid=""
-check_pid=""
-cleanup() {
-  [ -n "$check_pid" ] && kill "$check_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/out.log" ] && sed 's/^/  check: /' "$work/out.log" >&2
-  exit 1
-}
+end_on_exit check_pid xvfb_pid
+fail_log "$work/out.log" check
 
 # Wine's desktop belongs to the X server it first met (see run_disk_wine.sh).
 wineserver -w 2>/dev/null || true

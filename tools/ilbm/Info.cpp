@@ -3,6 +3,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
 #include "tools/CommandLine.h"
+#include "tools/TextEscape.h"
 #include "tools/ilbm/Commands.h"
 
 #include <algorithm>
@@ -29,11 +30,7 @@ uint32_t BigEndian32(const uint8_t* p)
 
 std::string Printable(const uint8_t* id)
 {
-    std::string text(reinterpret_cast<const char*>(id), 4);
-    for (char& c : text) {
-        if (c < 0x20 || c > 0x7E) c = '?';
-    }
-    return text;
+    return EscapeText(std::string_view(reinterpret_cast<const char*>(id), 4), TextEscape::Terminal);
 }
 
 void PrintHeader(const BitmapHeader& h)

@@ -9,7 +9,6 @@
 #include "tools/IndexedPng.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -57,30 +56,17 @@ const CommandSyntax kSyntax{
 
 bool ParseFrame(std::string_view text, int32_t& frame)
 {
-    const char* end = text.data() + text.size();
-    const auto [rest, error] = std::from_chars(text.data(), end, frame);
-    return !text.empty() && error == std::errc() && rest == end && frame >= 0 && frame <= kLastFrame;
+    return ParseWholeNumber(text, 0, kLastFrame, frame);
 }
 
 // F1..F12 in either case, as virtual-key codes 112..123.
 bool ParseKey(std::string_view text, int32_t& key)
 {
-    if (text.size() < 2 || (text[0] != 'F' && text[0] != 'f')) return false;
+    if (text.size() < 2 || (text[0] != 'F' && text[0] != 'f') || text[1] == '0') return false;
     int32_t number = 0;
-    if (!ParseFrame(text.substr(1), number) || number < 1 || number > 12 || text[1] == '0') return false;
+    if (!ParseWholeNumber(text.substr(1), 1, 12, number)) return false;
     key = 111 + number;
     return true;
-}
-
-std::vector<std::string_view> SplitCommas(std::string_view text)
-{
-    std::vector<std::string_view> items;
-    for (;;) {
-        const size_t comma = text.find(',');
-        items.push_back(text.substr(0, comma));
-        if (comma == std::string_view::npos) return items;
-        text.remove_prefix(comma + 1);
-    }
 }
 
 // The frames and key releases of a command line that fits the syntax;
@@ -88,18 +74,15 @@ std::vector<std::string_view> SplitCommas(std::string_view text)
 std::string ReadLists(const CommandLine& line, Options& options)
 {
     options.folder = line.Value("-o");
-    for (std::string_view item : SplitCommas(line.Value("--frames"))) {
-        int32_t frame = 0;
-        if (!ParseFrame(item, frame)) {
-            return "bad frame '" + std::string(item) + "' in --frames (whole numbers 0..9999999, comma-separated)";
-        }
-        options.frames.push_back(frame);
+    std::string_view bad;
+    if (!ParseNumberList(line.Value("--frames"), 0, kLastFrame, options.frames, bad)) {
+        return "bad frame '" + std::string(bad) + "' in --frames (whole numbers 0..9999999, comma-separated)";
     }
     std::sort(options.frames.begin(), options.frames.end());
     options.frames.erase(std::unique(options.frames.begin(), options.frames.end()), options.frames.end());
 
     if (line.Has("--keys")) {
-        for (std::string_view item : SplitCommas(line.Value("--keys"))) {
+        for (std::string_view item : SplitList(line.Value("--keys"))) {
             const size_t colon = item.find(':');
             KeyRelease release{};
             if (colon == std::string_view::npos || !ParseFrame(item.substr(0, colon), release.frame) ||

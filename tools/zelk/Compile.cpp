@@ -2,7 +2,7 @@
 #include "tools/AtomicFile.h"
 #include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
-#include "tools/zelk/SongFile.h"
+#include "tools/zelk/SongInput.h"
 
 #include <cstdio>
 
@@ -30,17 +30,8 @@ int RunCompile(int argc, char** argv)
     const std::string& source = line.Argument(0);
     const std::string& out = line.Value("-o");
 
-    std::vector<uint8_t> text;
-    if (!ReadSongFile(source, text)) return 1;
     std::vector<uint8_t> bytes;
-    std::string error;
-    std::vector<std::string> warnings;
-    const bool compiled = CompileSongSource(source, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes, error, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    if (!compiled) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return 1;
-    }
+    if (!CompileSourceFile(source, bytes)) return 1;
     // The source language allows songs the player refuses (nothing to play,
     // a name table beyond the file); they are written, with the reason.
     char refusal[256];

@@ -5,7 +5,7 @@
 #include "song/SongBytes.h"
 #include "song/SongDecompiler.h"
 #include "tools/zelk/Commands.h"
-#include "tools/zelk/SongFile.h"
+#include "tools/zelk/SongInput.h"
 
 #include <cstdio>
 

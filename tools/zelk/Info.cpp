@@ -1,8 +1,9 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
 // long one pass of each subsong lasts, as text or JSON, read through libzelk.
 #include "tools/CommandLine.h"
+#include "tools/TextEscape.h"
 #include "tools/zelk/Commands.h"
-#include "tools/zelk/SongFile.h"
+#include "tools/zelk/SongInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,42 +31,6 @@ const CommandSyntax kSyntax{
 // take minutes (255 subsongs that never return, at the highest tick rate);
 // so all subsongs share one budget of ticks, about two seconds of work.
 constexpr int64_t kMeasureTicks = 600000;
-
-// Names are 8-bit texts of the song: printable ASCII as it is, quotes, backslashes
-// and the rest as \xNN, so the quoted name reads back unambiguously.
-std::string TextName(const std::string& name)
-{
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
-// A JSON string; bytes above 0x7F are read as Latin-1.
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-            out += escaped;
-        }
-    }
-    return out + "\"";
-}
 
 struct Subsong {
     int32_t start;
@@ -105,7 +70,7 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
 {
     const zelk_info& info = song.info;
     std::printf("file:              %s (%zu bytes)\n", path.c_str(), size);
-    std::printf("name:              \"%s\"\n", TextName(song.name).c_str());
+    std::printf("name:              \"%s\"\n", EscapeText(song.name, TextEscape::Quoted).c_str());
     std::printf("version:           %d\n", info.format_version);
     std::printf("name table offset: %d\n", song.storage.name_table_offset);
     std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second, info.ticks_per_second / 50);
@@ -114,7 +79,7 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
                 song.storage.track_zero_stored ? "" : " (track 0 empty, not stored)");
     std::printf("instruments:       %d\n", info.instrument_count);
     for (size_t n = 0; n < song.instruments.size(); ++n) {
-        std::printf("  %3zu \"%s\"\n", n + 1, TextName(song.instruments[n]).c_str());
+        std::printf("  %3zu \"%s\"\n", n + 1, EscapeText(song.instruments[n], TextEscape::Quoted).c_str());
     }
     std::printf("subsongs:          %zu\n", song.subsongs.size());
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
@@ -130,8 +95,8 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
 void PrintJson(const std::string& path, size_t size, const SongFacts& song)
 {
     const zelk_info& info = song.info;
-    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", JsonString(path).c_str(), size);
-    std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n", JsonString(song.name).c_str(),
+    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", EscapeText(path, TextEscape::Json).c_str(), size);
+    std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n", EscapeText(song.name, TextEscape::Json).c_str(),
                 info.format_version, song.storage.name_table_offset);
     std::printf("  \"tickRateMultiplier\": %d,\n  \"ticksPerSecond\": %d,\n", info.ticks_per_second / 50,
                 info.ticks_per_second);
@@ -140,7 +105,7 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
                 info.track_count - 1, song.storage.track_zero_stored ? "true" : "false");
     std::printf("  \"instrumentCount\": %d,\n  \"instruments\": [", info.instrument_count);
     for (size_t n = 0; n < song.instruments.size(); ++n) {
-        std::printf("%s%s", n > 0 ? ", " : "", JsonString(song.instruments[n]).c_str());
+        std::printf("%s%s", n > 0 ? ", " : "", EscapeText(song.instruments[n], TextEscape::Json).c_str());
     }
     std::printf("],\n  \"subsongCount\": %d,\n  \"subsongs\": [\n", info.subsong_count - 1);
     for (size_t k = 0; k < song.subsongs.size(); ++k) {

@@ -4,12 +4,13 @@
 // the file is loaded again whenever it is saved and the new version plays on
 // from where the old one stood.  One thread renders, reads keys, watches the
 // file and draws; the device plays from its own.
-#include "platform/sdl/SdlWaveDevice.h"
+#include "platform/Platform.h"
+#include "platform/WaveDevice.h"
 #include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/FileWatch.h"
 #include "tools/zelk/PlayQueue.h"
-#include "tools/zelk/SongFile.h"
+#include "tools/zelk/SongInput.h"
 #include "tools/zelk/SongText.h"
 #include "tools/zelk/TrackerView.h"
 
@@ -86,26 +87,6 @@ std::optional<int> ParseOptions(int argc, char** argv, PlayOptions& options)
     options.subsong = line.Number("--subsong", 0);
     options.watch = line.Has("--watch");
     return std::nullopt;
-}
-
-// The song's bytes, compiled first from a source; on failure prints why and
-// gives the status to exit with.
-std::optional<int> FirstLoad(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::string error;
-    std::vector<uint8_t> text;
-    if (!ReadSongBytes(path, IsSongSourcePath(path) ? text : bytes, error)) {
-        std::fprintf(stderr, "zelk: %s\n", error.c_str());
-        return 1;
-    }
-    if (!IsSongSourcePath(path)) return std::nullopt;
-    std::vector<std::string> warnings;
-    const bool compiled = CompileSongSource(
-        path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes, error, warnings);
-    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    if (compiled) return std::nullopt;
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
 }
 
 // The running tool: the song, the device queue, the view (or the progress
@@ -286,7 +267,7 @@ int RunPlay(int argc, char** argv)
     if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
 
     std::vector<uint8_t> bytes;
-    if (const std::optional<int> status = FirstLoad(options.path, bytes)) return *status;
+    if (!ReadSongOrSource(options.path, bytes)) return 1;
     ZelkSongHandle song = OpenSong(options.path, bytes);
     if (!song) return 1;
     if (zelk_select_subsong(song.get(), options.subsong) != ZELK_OK) {
@@ -296,7 +277,7 @@ int RunPlay(int argc, char** argv)
     }
     zelk_set_passes(song.get(), 0); // plays on until the user ends it
 
-    SdlWaveDevice device;
+    WaveDevice& device = *OpenPlatformDevices().sound;
     if (!device.Open(PlayQueue::kSampleRate, 16)) {
         std::fprintf(stderr, "zelk: play: no sound device could be opened\n");
         return 1;

@@ -12,7 +12,8 @@ PlayQueue::PlayQueue(WaveDevice& device, zelk_song* song) : device(device), song
 
 void PlayQueue::Refill()
 {
-    if (!DeviceReady()) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (!reopen.Ready(device, std::chrono::duration_cast<std::chrono::milliseconds>(now).count())) return;
     device.PollDone();
     // Done buffers are refilled oldest first, so the queue keeps the order of
     // rendering; each once, even if the device refuses one.
@@ -24,16 +25,6 @@ void PlayQueue::Refill()
         if (!oldest) return;
         Render(*oldest);
     }
-}
-
-bool PlayQueue::DeviceReady()
-{
-    if (!device.Lost()) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (now < nextReopen) return false;
-    if (device.Reopen()) return true;
-    nextReopen = now + std::chrono::milliseconds(WaveDevice::kReopenIntervalMs);
-    return false;
 }
 
 void PlayQueue::Render(Buffer& buffer)

@@ -5,7 +5,8 @@
 // queue on its own thread and marks the buffers done.
 #pragma once
 
-#include "audio/WaveDevice.h"
+#include "platform/LostDeviceRetry.h"
+#include "platform/WaveDevice.h"
 #include "zelk/zelk.h"
 
 #include <chrono>
@@ -51,7 +52,6 @@ private:
     };
 
     void Render(Buffer& buffer);
-    bool DeviceReady();
 
     WaveDevice& device;
     zelk_song* song;
@@ -59,5 +59,5 @@ private:
     std::vector<int16_t> samples = std::vector<int16_t>(kBufferFrames);
     uint64_t rendered = 0;
     int64_t nextStartFrame = 0;
-    std::chrono::steady_clock::time_point nextReopen; // the earliest next try
+    LostDeviceRetry reopen{WaveDevice::kReopenIntervalMs}; // on the steady clock's milliseconds
 };

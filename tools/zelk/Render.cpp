@@ -5,7 +5,7 @@
 // small; the files appear only once complete.
 #include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
-#include "tools/zelk/SongFile.h"
+#include "tools/zelk/SongInput.h"
 #include "tools/zelk/SoundFile.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk_tool {
@@ -94,18 +95,14 @@ bool ParseNumber(const char* text, double& value)
 }
 
 // "0,3" as the bit mask 0b1001; false for anything but voices 0..3.
-bool ParseVoices(const char* text, uint32_t& mask)
+bool ParseVoices(std::string_view text, uint32_t& mask)
 {
+    std::vector<int32_t> voices;
+    std::string_view bad;
+    if (!ParseNumberList(text, 0, 3, voices, bad)) return false;
     mask = 0;
-    const char* at = text;
-    for (;;) {
-        if (*at < '0' || *at > '3') return false;
-        mask |= 1u << (*at - '0');
-        ++at;
-        if (*at == '\0') return true;
-        if (*at != ',') return false;
-        ++at;
-    }
+    for (const int32_t voice : voices) mask |= 1u << voice;
+    return true;
 }
 
 int Refuse(const std::string& message)
@@ -135,10 +132,10 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
                                options.fade > kMaxSeconds)) {
         return wants("--fade", "a number of seconds above 0");
     }
-    if (line.Has("--mute") && !ParseVoices(line.Value("--mute").c_str(), options.mute)) {
+    if (line.Has("--mute") && !ParseVoices(line.Value("--mute"), options.mute)) {
         return wants("--mute", "voices 0..3 separated by commas");
     }
-    if (line.Has("--solo") && !ParseVoices(line.Value("--solo").c_str(), options.solo)) {
+    if (line.Has("--solo") && !ParseVoices(line.Value("--solo"), options.solo)) {
         return wants("--solo", "voices 0..3 separated by commas");
     }
     options.loops = line.Number("--loops", 0);

@@ -2,22 +2,24 @@
 #include "tools/zelk/SongText.h"
 
 #include "song/SongNotation.h"
+#include "tools/TextEscape.h"
 
 #include <cstring>
 
-std::string PrintableText(const char* text)
+namespace {
+
+// A name of the song as the view shows it; null reads as none.
+std::string TerminalName(const char* name)
 {
-    std::string out = text ? text : "";
-    for (char& c : out) {
-        if (c < 0x20 || c > 0x7E) c = '?';
-    }
-    return out;
+    return EscapeText(name ? name : "", TextEscape::Terminal);
 }
+
+} // namespace
 
 void SongText::Build(const zelk_song* song, const std::string& path)
 {
     zelk_get_info(song, &info);
-    title = PrintableText(zelk_song_name(song));
+    title = TerminalName(zelk_song_name(song));
     const size_t slash = path.find_last_of('/');
     file = slash == std::string::npos ? path : path.substr(slash + 1);
 
@@ -40,7 +42,7 @@ void SongText::Build(const zelk_song* song, const std::string& path)
 
     instrumentNames.assign(static_cast<size_t>(info.instrument_count) + 1, std::string());
     for (int n = 1; n <= info.instrument_count; ++n) {
-        instrumentNames[static_cast<size_t>(n)] = PrintableText(zelk_instrument_name(song, n));
+        instrumentNames[static_cast<size_t>(n)] = TerminalName(zelk_instrument_name(song, n));
     }
 
     passSeconds.assign(static_cast<size_t>(info.subsong_count), 0.0);

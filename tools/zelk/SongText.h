@@ -42,7 +42,3 @@ private:
     std::vector<std::string> instrumentNames;
     std::vector<double> passSeconds;
 };
-
-// The song's 8-bit texts on a terminal: printable ASCII kept, every other
-// byte shown as '?'.
-std::string PrintableText(const char* text);

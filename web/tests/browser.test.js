@@ -171,14 +171,9 @@ test('the waveform bank is built byte for byte as on the native build', async ()
   const page = await openPage('?frames=0');
   await valueOf(page, 'zonatrakShots');
   const bank = await page.evaluate(async () => {
-    const { Wasi } = await import('./wasi.js');
-    const wasi = new Wasi();
-    const stubs = new Proxy({}, { get: () => () => 0 });
-    const { instance } = await WebAssembly.instantiateStreaming(fetch('zonatrak.wasm'),
-      { wasi_snapshot_preview1: wasi.imports, zonatrak: stubs });
-    wasi.memory = instance.exports.memory;
-    instance.exports._initialize();
-    const samples = new Uint8Array(instance.exports.memory.buffer, instance.exports.zt_waveforms(), 410760);
+    const { noPage, startProgram } = await import('./program.js');
+    const program = await startProgram(await WebAssembly.compileStreaming(fetch('zonatrak.wasm')), noPage());
+    const samples = new Uint8Array(program.memory.buffer, program.zt_waveforms(), 410760);
     let text = '';
     for (const byte of samples) text += String.fromCharCode(byte);
     return btoa(text);

@@ -28,8 +28,16 @@ bool CompileSongSource(const std::string& path, std::string_view text, std::vect
 // True for a path that names a song source (".zsrc") rather than a song file.
 bool IsSongSourcePath(const std::string& path);
 
+// Reads the source at path and compiles it, printing the compiler's warnings
+// on standard error; on failure prints why there too and returns false.
+bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes);
+
+// The song file at path, compiled first when it is a source; what goes wrong
+// and the warnings are printed as ReadSongFile and CompileSourceFile do.
+bool ReadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes);
+
 // The song file at path, compiled first when it is a source.  On failure
-// error says why as ReadSongBytes or CompileSongSource do.
+// error says why as ReadSongBytes or CompileSongSource do; nothing is printed.
 bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                       std::vector<std::string>& warnings);
 

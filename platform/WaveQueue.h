@@ -6,7 +6,7 @@
 // the pause before the refill, like the one before the first buffer, is none.
 #pragma once
 
-#include "audio/WaveDevice.h"
+#include "platform/WaveDevice.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Draining queued device buffers in order.
-#include "audio/WaveQueue.h"
+#include "platform/WaveQueue.h"
 
 #include <cstring>
 

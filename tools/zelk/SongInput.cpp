@@ -1,9 +1,10 @@
-// Song files and song sources for the zelk subcommands.
-#include "tools/zelk/SongFile.h"
+// What the zelk subcommands read as a song: a song file, or a song source
+// compiled on the way in.
+#include "tools/zelk/SongInput.h"
 
-#include "tools/InputFile.h"
 #include "song/SongBytes.h"
 #include "song/SongSource.h"
+#include "tools/InputFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,24 @@ bool CompileSongSource(const std::string& path, std::string_view text, std::vect
         return false;
     }
     return true;
+}
+
+bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> text;
+    if (!ReadSongFile(path, text)) return false;
+    std::string error;
+    std::vector<std::string> warnings;
+    const bool compiled = CompileSongSource(
+        path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes, error, warnings);
+    for (const std::string& warning : warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    if (!compiled) std::fprintf(stderr, "%s\n", error.c_str());
+    return compiled;
+}
+
+bool ReadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    return IsSongSourcePath(path) ? CompileSourceFile(path, bytes) : ReadSongFile(path, bytes);
 }
 
 bool IsSongSourcePath(const std::string& path)

@@ -1,0 +1,44 @@
+// The program's module as every part of the web edition starts it (the page,
+// the audio worklet, the figures and the browser tests): the imports it
+// takes, the system calls and the page's functions, are named here only.
+import { Wasi } from './wasi.js';
+
+// What the fatal report's box answers the program.
+export const REPORT_ANSWER = { abort: 0, retry: 1, ignore: 2 };
+
+// The page's functions for an instance that shows and plays nothing itself;
+// its fatal reports get the answer given.
+export function noPage(reportAnswer = REPORT_ANSWER.abort) {
+  return {
+    open_canvas: () => 0,
+    show_image: () => {},
+    play_song: () => {},
+    stop_song: () => {},
+    show_report: () => reportAnswer,
+    break_into_debugger: () => {},
+  };
+}
+
+function imports(wasi, page) {
+  return { wasi_snapshot_preview1: wasi.imports, zonatrak: page };
+}
+
+function initialized(instance, wasi) {
+  wasi.memory = instance.exports.memory;
+  instance.exports._initialize();
+  return instance.exports;
+}
+
+// A fresh instance of the module (compiled, or its bytes) with its own memory
+// and globals, initialised; returns its exports.  page holds the functions
+// the module calls.
+export async function startProgram(module, page, wasi = new Wasi()) {
+  const made = await WebAssembly.instantiate(module, imports(wasi, page));
+  return initialized(made.instance ?? made, wasi);
+}
+
+// The same at once, for a caller that cannot wait (an audio worklet's
+// constructor); module is compiled.
+export function startProgramNow(module, page, wasi = new Wasi()) {
+  return initialized(new WebAssembly.Instance(module, imports(wasi, page)), wasi);
+}
