@@ -19,8 +19,9 @@
 #include <string.h>
 
 #define ZELK_CAPS "audio/x-zelk"
-/* A song's header: "ZLK", the version, then the name table offset, the
- * position count, the restart position and the track length. */
+/* A song's header: "ZLK", the version, the name table offset (2 bytes),
+ * the position count (12 bits over 2 bytes), the restart position (2
+ * bytes), the track length, then counts the type finder leaves alone. */
 #define ZELK_HEADER_SIZE 14
 #define ZELK_HIGHEST_VERSION 1
 /* Frames per buffer handed downstream, and per step of a seek. */
@@ -39,6 +40,7 @@ typedef struct _GstZelkDec {
     int subsong;
     int num_loops;  /* as the base class counts them: -1 for ever, n plays n + 1 passes */
     guint64 played; /* frames handed out since the subsong started */
+    GstBuffer* bytes; /* the song file, to open it afresh */
 } GstZelkDec;
 
 typedef struct _GstZelkDecClass {
@@ -102,9 +104,24 @@ static int render(GstZelkDec* self, gpointer out, int frames)
     return self->floats ? zelk_render_f32(self->song, out, frames) : zelk_render_s16(self->song, out, frames);
 }
 
+/* Opens the song afresh at a subsong: the voices of a song that has played
+ * sound on into a subsong started on the same handle, so only a new one
+ * starts as zelk render does. */
 static gboolean start_subsong(GstZelkDec* self, guint subsong)
 {
-    if (zelk_select_subsong(self->song, (int)subsong) != ZELK_OK) return FALSE;
+    zelk_info info;
+    if (zelk_get_info(self->song, &info) != ZELK_OK || subsong >= (guint)info.subsong_count) return FALSE;
+    GstMapInfo map;
+    if (!gst_buffer_map(self->bytes, &map, GST_MAP_READ)) return FALSE;
+    zelk_song* song = zelk_open(map.data, map.size, NULL, 0);
+    gst_buffer_unmap(self->bytes, &map);
+    if (!song) return FALSE;
+    zelk_close(self->song);
+    self->song = song;
+    zelk_set_sample_rate(song, self->rate);
+    zelk_set_channels(song, self->channels);
+    zelk_set_passes(song, passes_of(self->num_loops));
+    zelk_select_subsong(song, (int)subsong);
     self->subsong = (int)subsong;
     self->played = 0;
     return TRUE;
@@ -131,6 +148,7 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
                                               GstNonstreamAudioOutputMode* initial_output_mode, gint* initial_num_loops)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
+    (void)initial_subsong_mode; /* one subsong at a time, whatever the mode */
     GstMapInfo map;
     char reason[256] = "the song's bytes could not be read";
     if (gst_buffer_map(source_data, &map, GST_MAP_READ)) {
@@ -140,23 +158,19 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
     if (!self->song) {
         /* Unlocked, as an application may act on the error at once. */
         GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(dec);
-        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Not a playable Zelk song: %s.", reason), (NULL));
+        reason[0] = g_ascii_toupper(reason[0]);
+        GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s.", reason), (NULL));
         GST_NONSTREAM_AUDIO_DECODER_LOCK_MUTEX(dec);
         return FALSE;
     }
 
+    self->bytes = gst_buffer_ref(source_data);
     choose_output(self);
-    zelk_set_sample_rate(self->song, self->rate);
-    zelk_set_channels(self->song, self->channels);
-    zelk_set_passes(self->song, passes_of(*initial_num_loops));
     self->num_loops = *initial_num_loops;
 
     zelk_info info;
     zelk_get_info(self->song, &info);
-    guint subsong = initial_subsong_mode == GST_NONSTREAM_AUDIO_SUBSONG_MODE_SINGLE &&
-                            initial_subsong < (guint)info.subsong_count
-                        ? initial_subsong
-                        : 0;
+    guint subsong = initial_subsong < (guint)info.subsong_count ? initial_subsong : 0;
     start_subsong(self, subsong);
     if (GST_CLOCK_TIME_IS_VALID(*initial_position) && *initial_position > 0) {
         skip_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
@@ -180,8 +194,6 @@ static gboolean gst_zelk_dec_negotiate(GstNonstreamAudioDecoder* dec)
     GST_DEBUG_OBJECT(self, "output: %d Hz, %d channels, %s", self->rate, self->channels, self->floats ? "F32" : "S16");
     if (self->rate != rate || self->channels != channels || self->floats != floats) {
         guint64 frame = gst_util_uint64_scale_int_round(self->played, self->rate, rate);
-        zelk_set_sample_rate(self->song, self->rate);
-        zelk_set_channels(self->song, self->channels);
         skip_to(self, frame);
         gst_audio_info_set_format(&dec->output_audio_info, self->floats ? GST_AUDIO_FORMAT_F32 : GST_AUDIO_FORMAT_S16,
                                   self->rate, self->channels, NULL);
@@ -351,7 +363,9 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
 
 static void gst_zelk_dec_finalize(GObject* object)
 {
-    zelk_close(GST_ZELK_DEC(object)->song);
+    GstZelkDec* self = GST_ZELK_DEC(object);
+    zelk_close(self->song);
+    if (self->bytes) gst_buffer_unref(self->bytes);
     G_OBJECT_CLASS(gst_zelk_dec_parent_class)->finalize(object);
 }
 
@@ -392,20 +406,18 @@ static void gst_zelk_dec_init(GstZelkDec* self)
 }
 
 /* "ZLK", a known version and a header a song can have: at least one
- * position, a restart among them, steps in the tracks and, where the
- * file's length is known, the name table inside it. */
+ * position, a restart among them and steps in the tracks.  What follows is
+ * left to libzelk, so a song cut short still reaches zelkdec, which names
+ * what is missing. */
 static void zelk_type_find(GstTypeFind* find, gpointer user_data)
 {
     (void)user_data;
     const guint8* header = gst_type_find_peek(find, 0, ZELK_HEADER_SIZE);
     if (!header || memcmp(header, "ZLK", 3) != 0 || header[3] > ZELK_HIGHEST_VERSION) return;
-    guint name_table = ((guint)header[4] << 8) | header[5];
     guint positions = (((guint)header[6] & 0x0f) << 8) | header[7];
     guint restart = ((guint)header[8] << 8) | header[9];
     guint track_length = header[10];
-    guint64 length = gst_type_find_get_length(find);
     if (positions == 0 || restart >= positions || track_length == 0) return;
-    if (length > 0 && name_table >= length) return;
     gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_LIKELY, ZELK_CAPS);
 }
 
