@@ -2,7 +2,8 @@
 the file types in a MIME database of their own; the desktop entry.
 
 Run by ctest with GST_PLUGIN_PATH at the built plugin, GST_REGISTRY in the
-build folder, ZELK the zelk tool and ZT_SOURCE_DIR the sources.
+build folder, ZELK the zelk tool, ZT_SOURCE_DIR the sources and ZT_BUILD_DIR
+the build folder.
 """
 import os
 import re
@@ -167,6 +168,20 @@ def test_bad_files_give_the_reason_on_the_bus(song, name, make, reason):
     assert message.type == Gst.MessageType.ERROR, name
     error, debug = message.parse_error()
     assert reason in error.message or reason in (debug or ""), (name, error.message, debug)
+
+
+def test_installed_plugin_is_found(tmp_path):
+    prefix = tmp_path / "prefix"
+    for component in "library", "gstreamer":
+        subprocess.run(["cmake", "--install", os.environ["ZT_BUILD_DIR"], "--component", component, "--prefix",
+                        str(prefix)], check=True, capture_output=True, timeout=TIMEOUT)
+    plugins = list(prefix.glob("lib*/**/gstreamer-1.0/libgstzelk.so"))
+    assert len(plugins) == 1, list(prefix.rglob("*"))
+    libraries = next(prefix.glob("lib*/**/libzelk.so.1")).parent
+    environment = dict(os.environ, GST_PLUGIN_PATH=str(plugins[0].parent), GST_REGISTRY=str(tmp_path / "registry"),
+                       LD_LIBRARY_PATH=str(libraries))
+    result = run("gst-inspect-1.0", "zelkdec", env=environment)
+    assert result.returncode == 0 and str(plugins[0]) in result.stdout, result.stdout + result.stderr
 
 
 def test_file_types_and_desktop_entry(song, tmp_path):
