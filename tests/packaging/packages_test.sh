@@ -135,11 +135,11 @@ pass "python3-zelk and gstreamer1.0-zelk: the same samples as zelk render"
 # Desktop entries, file types, AppStream metadata, manual pages.
 desktop-file-validate "$root"/usr/share/applications/*.desktop >desktop.txt 2>&1 || true
 [ ! -s desktop.txt ] || fail "desktop-file-validate: $(cat desktop.txt)"
-mkdir -p mime/packages
-cp "$root"/usr/share/mime/packages/zelk.xml mime/packages/
-update-mime-database mime 2>mime.txt || fail "update-mime-database: $(cat mime.txt)"
+mkdir -p data/mime/packages
+cp "$root"/usr/share/mime/packages/zelk.xml data/mime/packages/
+XDG_DATA_HOME=$work/data update-mime-database data/mime 2>mime.txt || fail "update-mime-database: $(cat mime.txt)"
 [ ! -s mime.txt ] || fail "update-mime-database warns: $(cat mime.txt)"
-grep -q 'audio/x-zelk' mime/globs2 || fail "the packaged file types give no audio/x-zelk glob"
+grep -q 'audio/x-zelk' data/mime/globs2 || fail "the packaged file types give no audio/x-zelk glob"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >appstream.txt 2>&1 ||
   fail "appstreamcli validate: $(cat appstream.txt)"
 grep -qE '^(W|E):' appstream.txt && fail "appstreamcli validate warns: $(cat appstream.txt)"
