@@ -27,10 +27,12 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev)
 fi
 if [ "$mode" = test ]; then
-  # The GStreamer plugin tried in GStreamer's own tools (WAV files from
-  # gst-plugins-good, seeking through Python's GObject bindings), and the
-  # file types in a MIME database queried through xdg-mime and gio.
-  packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good python3-gi gir1.2-gstreamer-1.0)
+  # The GStreamer plugin tried in GStreamer's own tools (gst-launch-1.0,
+  # gst-discoverer-1.0, WAV files from gst-plugins-good, seeking through
+  # Python's GObject bindings), and the file types in a MIME database of
+  # their own, queried through gio.
+  packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  packages+=(python3-gi gir1.2-gstreamer-1.0)
   packages+=(shared-mime-info xdg-utils libglib2.0-bin)
 fi
 if [ "$mode" = test ]; then
