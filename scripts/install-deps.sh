@@ -33,7 +33,7 @@ if [ "$mode" = test ]; then
   # their own, queried through gio.
   packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
   packages+=(python3-gi gir1.2-gstreamer-1.0)
-  packages+=(shared-mime-info xdg-utils libglib2.0-bin)
+  packages+=(shared-mime-info libglib2.0-bin)
 fi
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm "${x_packages[@]}" imagemagick)
