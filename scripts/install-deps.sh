@@ -22,6 +22,19 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   # the binaries, control files, stripping.
   packages+=(dpkg-dev file binutils)
 fi
+if [ "$mode" = package ] || [ "$mode" = test ]; then
+  # The GStreamer plugin, built for its package and its tests.
+  packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev)
+fi
+if [ "$mode" = test ]; then
+  # The GStreamer plugin tried in GStreamer's own tools (gst-launch-1.0,
+  # gst-discoverer-1.0, WAV files from gst-plugins-good, seeking through
+  # Python's GObject bindings), and the file types in a MIME database of
+  # their own, queried through gio.
+  packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  packages+=(python3-gi gir1.2-gstreamer-1.0)
+  packages+=(shared-mime-info libglib2.0-bin)
+fi
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm "${x_packages[@]}" imagemagick)
   # zelk play's terminal view, driven in a terminal multiplexer.

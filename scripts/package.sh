@@ -4,6 +4,8 @@
 #                AppStream metadata, manual pages and bash completions
 #   libzelk1     the shared library libzelk.so.1
 #   libzelk-dev  header, static library, pkg-config file, CMake package
+#   python3-zelk the Python module zelk
+#   gstreamer1.0-zelk  the GStreamer plugin zelk
 # from a build folder of their own, configured for /usr with Debian's build
 # flags, installed per component (packaging/CMakeLists.txt).  Dependencies
 # are worked out from the binaries (dpkg-shlibdeps); the version, the
@@ -85,5 +87,14 @@ finish libzelk1
 
 stage libzelk-dev development
 finish libzelk-dev
+
+stage python3-zelk python
+finish python3-zelk
+
+# The plugin's dependency on libzelk1 comes from the package just staged.
+stage gstreamer1.0-zelk gstreamer
+dpkg-shlibdeps -T"$work/gstreamer1.0-zelk.substvars" -S"$work/libzelk1" \
+  "$work"/gstreamer1.0-zelk/usr/lib/*/gstreamer-1.0/libgstzelk.so
+finish gstreamer1.0-zelk
 
 ls "$out"/*.deb

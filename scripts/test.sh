@@ -44,7 +44,7 @@ echo "== Debian packages: built, checked by lintian, unpacked and tried"
 mkdir -p build-deb
 if scripts/package.sh >build-deb/package.log 2>&1 &&
   bash tests/packaging/packages_test.sh build-deb/packages build-deb; then
-  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev built and checked")
+  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev, python3-zelk, gstreamer1.0-zelk built and checked")
 else
   failed=$((failed + 1)); summary+=("packages: FAILED (build-deb/package.log)")
   tail -n 30 build-deb/package.log

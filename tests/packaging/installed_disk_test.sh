@@ -14,6 +14,7 @@ expected=(
   bin/zonatrak bin/zelk bin/ilbm bin/zonatrak-shot
   share/applications/org.zonatrak.Zonatrak.desktop
   share/metainfo/org.zonatrak.Zonatrak.metainfo.xml
+  share/applications/org.zonatrak.ZelkPlay.desktop share/mime/packages/zelk.xml
   share/man/man6/zonatrak.6 share/man/man1/zelk.1 share/man/man1/ilbm.1 share/man/man1/zonatrak-shot.1
   share/bash-completion/completions/zelk share/bash-completion/completions/ilbm
   share/bash-completion/completions/zonatrak-shot

@@ -3,8 +3,9 @@
 # warnings are shown), and unpacked into a throwaway root they work from
 # there: each tool's --help and a short render, the music disk's window in
 # Xvfb, the C example built against the development files through
-# pkg-config, and the desktop entry, AppStream metadata, manual pages, icons
-# and completions check out.
+# pkg-config, the Python module and the GStreamer plugin play what zelk
+# renders, and the desktop entries, file types, AppStream metadata, manual
+# pages, icons and completions check out.
 #   packages_test.sh DEBDIR BUILD   (BUILD: the folder the packages came from)
 set -euo pipefail
 debs=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
@@ -14,7 +15,7 @@ source "$source/tests/support/xvfb.sh"
 end_on_exit disk_pid xvfb_pid
 pass() { echo "ok: $*"; }
 
-packages=(zonatrak libzelk1 libzelk-dev)
+packages=(zonatrak libzelk1 libzelk-dev python3-zelk gstreamer1.0-zelk)
 for package in "${packages[@]}"; do
   ls "$debs/${package}"_*.deb >/dev/null 2>&1 || fail "no package $package in $debs"
 done
@@ -32,6 +33,11 @@ for library in libc6 libstdc++6 libsdl2 libsndfile1 libpng16; do
   grep -q "$library" <<<"$depends" || fail "zonatrak does not depend on $library: $depends"
 done
 dpkg-deb -f "$debs"/libzelk-dev_*.deb Depends | grep -q 'libzelk1 (= ' || fail "libzelk-dev does not depend on libzelk1"
+dpkg-deb -f "$debs"/python3-zelk_*.deb Depends | grep -q 'libzelk1 (>= ' || fail "python3-zelk does not depend on libzelk1"
+gst_depends=$(dpkg-deb -f "$debs"/gstreamer1.0-zelk_*.deb Depends)
+for library in libzelk1 libgstreamer1.0-0 libgstreamer-plugins-bad1.0-0; do
+  grep -q "$library" <<<"$gst_depends" || fail "gstreamer1.0-zelk does not depend on $library: $gst_depends"
+done
 for package in "${packages[@]}"; do
   dpkg-deb -c "$debs/${package}"_*.deb >"$work/contents.txt"
   for file in copyright changelog.gz; do
@@ -101,9 +107,31 @@ readelf -d render_raw | grep -q 'NEEDED.*libzelk.so.1' || fail "render_raw does 
 tail -c +45 whole.wav | cmp -s - example.raw || fail "render_raw differs from zelk render"
 pass "libzelk-dev: render_raw built through pkg-config, same samples as zelk render"
 
-# Desktop entry, AppStream metadata, manual pages.
+# The Python module where Debian's Python looks, and the plugin where
+# GStreamer looks: both give zelk render's samples.
+dist_packages=$root/usr/lib/python3/dist-packages
+[ -f "$dist_packages/zelk.py" ] || fail "python3-zelk has no zelk.py in /usr/lib/python3/dist-packages"
+/usr/bin/python3 -c 'import sys; assert "/usr/lib/python3/dist-packages" in sys.path' ||
+  fail "Debian's Python does not look in /usr/lib/python3/dist-packages"
+PYTHONPATH=$dist_packages /usr/bin/python3 -c 'import sys, zelk
+sys.stdout.buffer.write(zelk.Song.from_file("example.zlk").render().tobytes())' >python.raw
+tail -c +45 whole.wav | cmp -s - python.raw || fail "the packaged Python module renders otherwise than zelk render"
+plugins=$root/usr/lib/$multiarch/gstreamer-1.0
+[ -f "$plugins/libgstzelk.so" ] || fail "gstreamer1.0-zelk has no libgstzelk.so in $plugins"
+cp example.zlk no-extension
+GST_PLUGIN_PATH=$plugins GST_REGISTRY=$work/registry.bin gst-launch-1.0 -q filesrc location=no-extension ! decodebin ! \
+  audio/x-raw,format=S16LE,rate=44100,channels=1 ! filesink location=gst.raw || fail "the packaged plugin does not play"
+tail -c +45 whole.wav | cmp -s - gst.raw || fail "the packaged plugin plays otherwise than zelk render"
+pass "python3-zelk and gstreamer1.0-zelk: the same samples as zelk render"
+
+# Desktop entries, file types, AppStream metadata, manual pages.
 desktop-file-validate "$root"/usr/share/applications/*.desktop >desktop.txt 2>&1 || true
 [ ! -s desktop.txt ] || fail "desktop-file-validate: $(cat desktop.txt)"
+mkdir -p data/mime/packages
+cp "$root"/usr/share/mime/packages/zelk.xml data/mime/packages/
+XDG_DATA_HOME=$work/data update-mime-database data/mime 2>mime.txt || fail "update-mime-database: $(cat mime.txt)"
+[ ! -s mime.txt ] || fail "update-mime-database warns: $(cat mime.txt)"
+grep -q 'audio/x-zelk' data/mime/globs2 || fail "the packaged file types give no audio/x-zelk glob"
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >appstream.txt 2>&1 ||
   fail "appstreamcli validate: $(cat appstream.txt)"
 grep -qE '^(W|E):' appstream.txt && fail "appstreamcli validate warns: $(cat appstream.txt)"
@@ -112,7 +140,7 @@ for page in man6/zonatrak.6 man1/zelk.1 man1/ilbm.1 man1/zonatrak-shot.1; do
   groff -ww -man -z page 2>groff.txt || fail "groff fails on $page: $(cat groff.txt)"
   [ ! -s groff.txt ] || fail "groff warns on $page: $(cat groff.txt)"
 done
-pass "desktop entry, AppStream metadata, four manual pages: clean"
+pass "desktop entries, file types, AppStream metadata, four manual pages: clean"
 
 # Icons: a PNG of each size where the theme looks for it.
 for size in 16 22 24 32 48 64 128 256; do
