@@ -141,8 +141,12 @@ bool CheckRanges(const SongFile& song, std::string& error)
 bool DecodeSong(const uint8_t* data, size_t size, SongFile& song, std::string& error)
 {
     song = SongFile{};
-    if (size < zelk::kHeaderSize) return Fail(error, "shorter than the 14-byte header");
-    if (size == zelk::kRefusedLength) return Fail(error, "exactly 65536 bytes long, which the player refuses");
+    if (size < zelk::kHeaderSize) {
+        return Fail(error, "shorter than the " + std::to_string(zelk::kHeaderSize) + "-byte header");
+    }
+    if (size == zelk::kRefusedLength) {
+        return Fail(error, "exactly " + std::to_string(zelk::kRefusedLength) + " bytes long, which the player refuses");
+    }
     if (!std::equal(std::begin(zelk::kMagic), std::end(zelk::kMagic), data)) {
         return Fail(error, "does not start with \"ZLK\"");
     }
@@ -256,7 +260,8 @@ bool EncodeSong(const SongFile& song, std::vector<uint8_t>& bytes, std::string& 
     bytes.insert(bytes.end(), song.extraBytes.begin(), song.extraBytes.end());
     zelk::WriteWord(bytes.data() + zelk::kNameTableOffsetAt, static_cast<int32_t>(nameTableOffset));
     if (bytes.size() == zelk::kRefusedLength) {
-        return Fail(error, "the song would be exactly 65536 bytes, which the player refuses");
+        return Fail(error, "the song would be exactly " + std::to_string(zelk::kRefusedLength) +
+                               " bytes, which the player refuses");
     }
     return true;
 }
