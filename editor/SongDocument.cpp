@@ -3,6 +3,7 @@
 #include "editor/SongDocument.h"
 
 #include "editor/PlayerCheck.h"
+#include "replayer/ZelkFormat.h"
 #include "song/SongBytes.h"
 #include "song/SongDecompiler.h"
 
@@ -10,21 +11,6 @@
 #include <iterator>
 
 namespace {
-
-// The widest value of each field the file packs into fewer bits than its
-// type, and the other limits of the format an edit meets.
-constexpr int kMaxNote = 63;
-constexpr int kMaxStepInstrument = 63;
-constexpr int kMaxStepCommand = 15;
-constexpr int kMaxByte = 255;
-constexpr int kMaxWord = 65535;
-constexpr int kMaxTrackNumber = zelk::kMaxTracks - 1;
-constexpr int kMaxTrackLength = 255;
-constexpr int kMinTranspose = -128;
-constexpr int kMaxTranspose = 127;
-constexpr int kMaxTickRateMultiplier = 7;
-constexpr int kMaxSequenceWaveform = 7;
-constexpr int kMaxSequenceCommand = 7;
 
 std::string Number(int value)
 {
@@ -71,10 +57,10 @@ const char* FieldName(StepField field)
 int FieldMax(StepField field)
 {
     switch (field) {
-    case StepField::Note: return kMaxNote;
-    case StepField::Instrument: return kMaxStepInstrument;
-    case StepField::Command: return kMaxStepCommand;
-    case StepField::Parameter: return kMaxByte;
+    case StepField::Note: return zelk::kMaxNote;
+    case StepField::Instrument: return zelk::kMaxStepInstrument;
+    case StepField::Command: return zelk::kMaxStepCommand;
+    case StepField::Parameter: return zelk::kMaxParameter;
     }
     return 0;
 }
@@ -103,27 +89,27 @@ struct InstrumentFieldInfo {
 };
 using Header = zelk::InstrumentHeader;
 constexpr InstrumentFieldInfo kInstrumentFields[] = {
-    {"volume", kMaxByte, &Header::volume},
-    {"wave length", 7, &Header::waveLength},
-    {"attack length", kMaxByte, &Header::attackLength},
-    {"attack volume", kMaxByte, &Header::attackVolume},
-    {"decay length", kMaxByte, &Header::decayLength},
-    {"decay volume", kMaxByte, &Header::decayVolume},
-    {"sustain length", kMaxByte, &Header::sustainLength},
-    {"release length", kMaxByte, &Header::releaseLength},
-    {"release volume", kMaxByte, &Header::releaseVolume},
-    {"vibrato delay", kMaxByte, &Header::vibratoDelay},
-    {"vibrato depth", 15, &Header::vibratoDepth},
-    {"vibrato speed", kMaxByte, &Header::vibratoSpeed},
-    {"hard cut length", 7, &Header::hardCutLength},
+    {"volume", zelk::kMaxByte, &Header::volume},
+    {"wave length", zelk::kMaxWaveLength, &Header::waveLength},
+    {"attack length", zelk::kMaxByte, &Header::attackLength},
+    {"attack volume", zelk::kMaxByte, &Header::attackVolume},
+    {"decay length", zelk::kMaxByte, &Header::decayLength},
+    {"decay volume", zelk::kMaxByte, &Header::decayVolume},
+    {"sustain length", zelk::kMaxByte, &Header::sustainLength},
+    {"release length", zelk::kMaxByte, &Header::releaseLength},
+    {"release volume", zelk::kMaxByte, &Header::releaseVolume},
+    {"vibrato delay", zelk::kMaxByte, &Header::vibratoDelay},
+    {"vibrato depth", zelk::kMaxVibratoDepth, &Header::vibratoDepth},
+    {"vibrato speed", zelk::kMaxByte, &Header::vibratoSpeed},
+    {"hard cut length", zelk::kMaxHardCutLength, &Header::hardCutLength},
     {"hard cut release", 1, nullptr},
-    {"square lower limit", kMaxByte, &Header::squareLowerLimit},
-    {"square upper limit", kMaxByte, &Header::squareUpperLimit},
-    {"square speed", kMaxByte, &Header::squareSpeed},
-    {"filter lower limit", 127, &Header::filterLowerLimit},
-    {"filter upper limit", 63, &Header::filterUpperLimit},
-    {"filter speed", 63, &Header::filterSpeed},
-    {"sequence speed", kMaxByte, &Header::sequenceSpeed},
+    {"square lower limit", zelk::kMaxByte, &Header::squareLowerLimit},
+    {"square upper limit", zelk::kMaxByte, &Header::squareUpperLimit},
+    {"square speed", zelk::kMaxByte, &Header::squareSpeed},
+    {"filter lower limit", zelk::kMaxFilterLowerLimit, &Header::filterLowerLimit},
+    {"filter upper limit", zelk::kMaxFilterUpperLimit, &Header::filterUpperLimit},
+    {"filter speed", zelk::kMaxFilterSpeed, &Header::filterSpeed},
+    {"sequence speed", zelk::kMaxByte, &Header::sequenceSpeed},
 };
 static_assert(std::size(kInstrumentFields) == static_cast<size_t>(InstrumentField::SequenceSpeed) + 1);
 
@@ -132,9 +118,13 @@ struct SequenceFieldInfo {
     int max;
 };
 constexpr SequenceFieldInfo kSequenceFields[] = {
-    {"note", kMaxNote},          {"fixed note", 1},         {"waveform", kMaxSequenceWaveform},
-    {"command 1", kMaxSequenceCommand}, {"parameter 1", kMaxByte}, {"command 2", kMaxSequenceCommand},
-    {"parameter 2", kMaxByte},
+    {"note", zelk::kMaxNote},
+    {"fixed note", 1},
+    {"waveform", zelk::kMaxSequenceWaveform},
+    {"command 1", zelk::kMaxSequenceCommand},
+    {"parameter 1", zelk::kMaxParameter},
+    {"command 2", zelk::kMaxSequenceCommand},
+    {"parameter 2", zelk::kMaxParameter},
 };
 static_assert(std::size(kSequenceFields) == static_cast<size_t>(SequenceField::Parameter2) + 1);
 
@@ -559,7 +549,9 @@ void SongDocument::ShiftStarts(int from, int by)
 {
     change_.KeepSettings(song_);
     auto shift = [&](uint16_t& start) {
-        if (start >= from && start + by >= 0 && start + by <= kMaxWord) start = static_cast<uint16_t>(start + by);
+        if (start >= from && start + by >= 0 && start + by <= zelk::kMaxWord) {
+            start = static_cast<uint16_t>(start + by);
+        }
     };
     shift(song_.restartPosition);
     for (uint16_t& start : song_.subsongStarts) shift(start);
@@ -619,7 +611,7 @@ EditResult SongDocument::SetPositionTrack(int position, int voice, int track)
 {
     if (std::string problem = PositionProblem(position); !problem.empty()) return Refuse(problem);
     if (std::string problem = Missing("voice", voice, zelk::kVoiceCount); !problem.empty()) return Refuse(problem);
-    if (std::string problem = OutOfRange("a position's track", track, 0, kMaxTrackNumber); !problem.empty()) {
+    if (std::string problem = OutOfRange("a position's track", track, 0, zelk::kMaxTrackNumber); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepPosition(song_, position);
@@ -631,7 +623,8 @@ EditResult SongDocument::SetPositionTranspose(int position, int voice, int semit
 {
     if (std::string problem = PositionProblem(position); !problem.empty()) return Refuse(problem);
     if (std::string problem = Missing("voice", voice, zelk::kVoiceCount); !problem.empty()) return Refuse(problem);
-    if (std::string problem = OutOfRange("a position's transpose", semitones, kMinTranspose, kMaxTranspose);
+    if (std::string problem =
+            OutOfRange("a position's transpose", semitones, zelk::kMinTranspose, zelk::kMaxTranspose);
         !problem.empty()) {
         return Refuse(problem);
     }
@@ -817,7 +810,7 @@ EditResult SongDocument::SetVersion(int version)
 
 EditResult SongDocument::SetMultiplier(int multiplier)
 {
-    if (std::string problem = OutOfRange("the tick-rate multiplier", multiplier, 0, kMaxTickRateMultiplier);
+    if (std::string problem = OutOfRange("the tick-rate multiplier", multiplier, 0, zelk::kMaxTickRateMultiplier);
         !problem.empty()) {
         return Refuse(problem);
     }
@@ -829,7 +822,7 @@ EditResult SongDocument::SetMultiplier(int multiplier)
 EditResult SongDocument::SetTrackLength(int length)
 {
     // The format holds 0, but the player refuses it and every row would go.
-    if (std::string problem = OutOfRange("the track length", length, 1, kMaxTrackLength); !problem.empty()) {
+    if (std::string problem = OutOfRange("the track length", length, 1, zelk::kMaxTrackLength); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -841,7 +834,7 @@ EditResult SongDocument::SetTrackLength(int length)
 
 EditResult SongDocument::SetStart(uint16_t& start, int value, const std::string& label)
 {
-    if (std::string problem = OutOfRange("a start position", value, 0, kMaxWord); !problem.empty()) {
+    if (std::string problem = OutOfRange("a start position", value, 0, zelk::kMaxWord); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -859,7 +852,7 @@ EditResult SongDocument::AddSubsong(int start)
     if (song_.subsongStarts.size() >= static_cast<size_t>(zelk::kMaxSubsongs)) {
         return Refuse("a song has at most " + Number(zelk::kMaxSubsongs) + " subsongs");
     }
-    if (std::string problem = OutOfRange("a start position", start, 0, kMaxWord); !problem.empty()) {
+    if (std::string problem = OutOfRange("a start position", start, 0, zelk::kMaxWord); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);

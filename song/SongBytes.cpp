@@ -52,17 +52,45 @@ bool DecodeNames(const uint8_t* data, size_t size, size_t offset, SongFile& song
     return true;
 }
 
-// Appends size bytes for the caller to fill in; returns where they start.
-uint8_t* Append(std::vector<uint8_t>& bytes, size_t size)
-{
-    bytes.resize(bytes.size() + size);
-    return bytes.data() + bytes.size() - size;
-}
+// Hands out consecutive pieces of a buffer sized beforehand for the caller
+// to fill in.
+class ByteWriter {
+public:
+    explicit ByteWriter(std::vector<uint8_t>& bytes) : data_(bytes.data()) {}
 
-void PutName(std::vector<uint8_t>& bytes, const std::string& name)
+    uint8_t* Take(size_t count)
+    {
+        uint8_t* piece = data_ + position_;
+        position_ += count;
+        return piece;
+    }
+    void Put(const uint8_t* data, size_t count) { std::copy(data, data + count, Take(count)); }
+    void PutName(const std::string& name)
+    {
+        std::copy(name.begin(), name.end(), Take(name.size()));
+        *Take(1) = 0;
+    }
+    size_t Position() const { return position_; }
+
+private:
+    uint8_t* data_;
+    size_t position_ = 0;
+};
+
+// The bytes song takes, so that the encoder sizes its buffer once.
+size_t EncodedSize(const SongFile& song)
 {
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.push_back(0);
+    const size_t storedTracks = song.tracks.size() - (song.trackZeroStored ? 0 : 1);
+    size_t size = zelk::kHeaderSize + song.subsongStarts.size() * zelk::kSubsongEntrySize +
+                  song.positions.size() * zelk::kPositionSize + storedTracks * song.trackLength * zelk::kStepSize;
+    for (size_t n = 1; n <= song.InstrumentCount(); ++n) {
+        size += zelk::kInstrumentHeaderSize + song.instruments[n].sequence.size() * zelk::kSequenceEntrySize;
+    }
+    if (!song.nameTableOffset) {
+        size += song.name.size() + 1;
+        for (size_t n = 1; n <= song.InstrumentCount(); ++n) size += song.instruments[n].name.size() + 1;
+    }
+    return size + song.extraBytes.size();
 }
 
 bool Fail(std::string& error, std::string message)
@@ -93,13 +121,15 @@ bool CheckRanges(const SongFile& song, std::string& error)
     if (song.InstrumentCount() > zelk::kMaxInstruments) {
         return Fail(error, "more than " + to_string(zelk::kMaxInstruments) + " instruments");
     }
+    // The messages are built only on failure: an editor encodes after every key.
     for (size_t t = 0; t < song.tracks.size(); ++t) {
-        const std::string track = "track " + std::to_string(t);
-        if (song.tracks[t].size() != song.trackLength) return Fail(error, track + " does not have track length steps");
+        if (song.tracks[t].size() != song.trackLength) {
+            return Fail(error, "track " + to_string(t) + " does not have track length steps");
+        }
         for (const SongStep& step : song.tracks[t]) {
             if (step.note > zelk::kMaxNote || step.instrument > zelk::kMaxStepInstrument ||
                 step.command > zelk::kMaxStepCommand) {
-                return Fail(error, track + " has a step field beyond its bits");
+                return Fail(error, "track " + to_string(t) + " has a step field beyond its bits");
             }
             if (t == 0 && !song.trackZeroStored && !(step == SongStep{})) {
                 return Fail(error, "track 0 is not stored but has steps");
@@ -108,23 +138,23 @@ bool CheckRanges(const SongFile& song, std::string& error)
     }
     for (size_t n = 1; n <= song.InstrumentCount(); ++n) {
         const SongInstrument& in = song.instruments[n];
-        const std::string name = "instrument " + std::to_string(n);
+        auto name = [n] { return "instrument " + std::to_string(n); };
         if (in.waveLength > zelk::kMaxWaveLength || in.filterLowerLimit > zelk::kMaxFilterLowerLimit ||
             in.filterUpperLimit > zelk::kMaxFilterUpperLimit || in.filterSpeed > zelk::kMaxFilterSpeed ||
             in.unusedHighBits > zelk::kMaxUnusedHighBits || in.vibratoDepth > zelk::kMaxVibratoDepth ||
             in.hardCutLength > zelk::kMaxHardCutLength) {
-            return Fail(error, name + " has a setting beyond its bits");
+            return Fail(error, name() + " has a setting beyond its bits");
         }
         if (in.sequence.size() > zelk::kMaxSequenceLength) {
-            return Fail(error, name + " has more than " + to_string(zelk::kMaxSequenceLength) + " sequence entries");
+            return Fail(error, name() + " has more than " + to_string(zelk::kMaxSequenceLength) + " sequence entries");
         }
         for (const SongSequenceEntry& entry : in.sequence) {
             if (entry.note > zelk::kMaxNote || entry.waveform > zelk::kMaxSequenceWaveform ||
                 entry.command1 > zelk::kMaxSequenceCommand || entry.command2 > zelk::kMaxSequenceCommand) {
-                return Fail(error, name + " has a sequence field beyond its bits");
+                return Fail(error, name() + " has a sequence field beyond its bits");
             }
         }
-        if (in.name.find('\0') != std::string::npos) return Fail(error, name + " has a zero byte in its name");
+        if (in.name.find('\0') != std::string::npos) return Fail(error, name() + " has a zero byte in its name");
         if (song.nameTableOffset && !in.name.empty()) {
             return Fail(error, "names cannot be set when the name table is given as raw bytes");
         }
@@ -141,8 +171,12 @@ bool CheckRanges(const SongFile& song, std::string& error)
 bool DecodeSong(const uint8_t* data, size_t size, SongFile& song, std::string& error)
 {
     song = SongFile{};
-    if (size < zelk::kHeaderSize) return Fail(error, "shorter than the 14-byte header");
-    if (size == zelk::kRefusedLength) return Fail(error, "exactly 65536 bytes long, which the player refuses");
+    if (size < zelk::kHeaderSize) {
+        return Fail(error, "shorter than the " + std::to_string(zelk::kHeaderSize) + "-byte header");
+    }
+    if (size == zelk::kRefusedLength) {
+        return Fail(error, "exactly " + std::to_string(zelk::kRefusedLength) + " bytes long, which the player refuses");
+    }
     if (!std::equal(std::begin(zelk::kMagic), std::end(zelk::kMagic), data)) {
         return Fail(error, "does not start with \"ZLK\"");
     }
@@ -180,14 +214,14 @@ bool DecodeSong(const uint8_t* data, size_t size, SongFile& song, std::string& e
     }
     song.instruments.resize(static_cast<size_t>(header.instrumentCount) + 1);
     for (int32_t n = 1; n <= header.instrumentCount; ++n) {
-        const std::string what = "instrument " + std::to_string(n);
-        if (!reader.Take(zelk::kInstrumentHeaderSize, piece)) return Fail(error, At(what.c_str(), reader.Position()));
+        const auto what = [n] { return "instrument " + std::to_string(n); };
+        if (!reader.Take(zelk::kInstrumentHeaderSize, piece)) return Fail(error, At(what().c_str(), reader.Position()));
         SongInstrument& instrument = song.instruments[n];
         static_cast<zelk::InstrumentHeader&>(instrument) = zelk::DecodeInstrumentHeader(piece);
         const int32_t sequenceLength = piece[zelk::kSequenceLengthAt];
         for (int32_t e = 0; e < sequenceLength; ++e) {
             if (!reader.Take(zelk::kSequenceEntrySize, piece)) {
-                return Fail(error, At((what + "'s sequence").c_str(), reader.Position()));
+                return Fail(error, At((what() + "'s sequence").c_str(), reader.Position()));
             }
             instrument.sequence.push_back(zelk::DecodeSequenceEntry(piece));
         }
@@ -222,26 +256,23 @@ bool EncodeSong(const SongFile& song, std::vector<uint8_t>& bytes, std::string& 
     header.highestTrack = static_cast<int32_t>(song.tracks.size()) - 1;
     header.instrumentCount = static_cast<int32_t>(song.InstrumentCount());
     header.subsongCount = static_cast<int32_t>(song.subsongStarts.size());
-    bytes.clear();
-    zelk::EncodeHeader(header, Append(bytes, zelk::kHeaderSize)); // the name table offset comes last
+    bytes.resize(EncodedSize(song));
+    ByteWriter out(bytes);
+    zelk::EncodeHeader(header, out.Take(zelk::kHeaderSize)); // the name table offset comes last
 
-    for (uint16_t start : song.subsongStarts) zelk::WriteWord(Append(bytes, zelk::kSubsongEntrySize), start);
-    for (const SongPosition& position : song.positions) {
-        zelk::EncodePosition(position, Append(bytes, zelk::kPositionSize));
-    }
+    for (uint16_t start : song.subsongStarts) zelk::WriteWord(out.Take(zelk::kSubsongEntrySize), start);
+    for (const SongPosition& position : song.positions) zelk::EncodePosition(position, out.Take(zelk::kPositionSize));
     for (size_t t = song.trackZeroStored ? 0 : 1; t < song.tracks.size(); ++t) {
-        for (const SongStep& step : song.tracks[t]) zelk::EncodeStep(step, Append(bytes, zelk::kStepSize));
+        for (const SongStep& step : song.tracks[t]) zelk::EncodeStep(step, out.Take(zelk::kStepSize));
     }
     for (size_t n = 1; n <= song.InstrumentCount(); ++n) {
         const SongInstrument& in = song.instruments[n];
         const int32_t sequenceLength = static_cast<int32_t>(in.sequence.size());
-        zelk::EncodeInstrumentHeader(in, sequenceLength, Append(bytes, zelk::kInstrumentHeaderSize));
-        for (const SongSequenceEntry& e : in.sequence) {
-            zelk::EncodeSequenceEntry(e, Append(bytes, zelk::kSequenceEntrySize));
-        }
+        zelk::EncodeInstrumentHeader(in, sequenceLength, out.Take(zelk::kInstrumentHeaderSize));
+        for (const SongSequenceEntry& e : in.sequence) zelk::EncodeSequenceEntry(e, out.Take(zelk::kSequenceEntrySize));
     }
 
-    size_t nameTableOffset = bytes.size();
+    size_t nameTableOffset = out.Position();
     if (song.nameTableOffset) {
         nameTableOffset = *song.nameTableOffset;
     } else {
@@ -250,13 +281,14 @@ bool EncodeSong(const SongFile& song, std::vector<uint8_t>& bytes, std::string& 
                                    " bytes; the name table must start within the first " +
                                    std::to_string(zelk::kMaxWord));
         }
-        PutName(bytes, song.name);
-        for (size_t n = 1; n <= song.InstrumentCount(); ++n) PutName(bytes, song.instruments[n].name);
+        out.PutName(song.name);
+        for (size_t n = 1; n <= song.InstrumentCount(); ++n) out.PutName(song.instruments[n].name);
     }
-    bytes.insert(bytes.end(), song.extraBytes.begin(), song.extraBytes.end());
+    out.Put(song.extraBytes.data(), song.extraBytes.size());
     zelk::WriteWord(bytes.data() + zelk::kNameTableOffsetAt, static_cast<int32_t>(nameTableOffset));
     if (bytes.size() == zelk::kRefusedLength) {
-        return Fail(error, "the song would be exactly 65536 bytes, which the player refuses");
+        return Fail(error, "the song would be exactly " + std::to_string(zelk::kRefusedLength) +
+                               " bytes, which the player refuses");
     }
     return true;
 }

@@ -56,7 +56,8 @@ void CheckTrack(const SongFile& song, size_t t, std::vector<SongWarning>& out)
         const SongStep& step = track[r];
         if (step.note > zelk::kHighestNote) {
             out.push_back({{Part::Track, t, r, "note"},
-                           NoteName(step.note) + " is above B-5, the highest note the player plays"});
+                           NoteName(step.note) + " is above " + NoteName(zelk::kHighestNote) +
+                               ", the highest note the player plays"});
         }
         if (step.instrument > song.InstrumentCount()) {
             out.push_back({{Part::Track, t, r, "instrument"},

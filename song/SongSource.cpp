@@ -1,10 +1,14 @@
 // Song source parser: one line at a time into a draft, then the checks that
-// need the whole source (track length, instrument names, track 0).
+// need the whole source (track length, instrument names, track 0).  The
+// warnings are the song model's own (CheckSong), put at the line and column
+// where the source stated each value.
 #include "song/SongSource.h"
 
+#include "song/SongCheck.h"
 #include "song/SongNotation.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -24,6 +28,81 @@ struct Location {
     int line = 0;
     int column = 0;
 };
+
+// Where a row of a track, a sequence or the position list was stated: its
+// first token, and the column of each field in the row's order (0: not written).
+struct RowAt {
+    Location start;
+    std::array<int, zelk::kVoiceCount> columns{};
+
+    Location Field(size_t k) const
+    {
+        if (k >= columns.size() || columns[k] == 0) return start;
+        return {start.line, columns[k]};
+    }
+};
+
+// The fields of a row warnings can name, by their place in the row.
+size_t TrackFieldIndex(const std::string& field)
+{
+    if (field == "note") return 0;
+    if (field == "instrument") return 1;
+    return 2; // command and parameter share a token
+}
+
+size_t SequenceFieldIndex(const std::string& field)
+{
+    if (field == "note" || field == "fixed note") return 0;
+    if (field == "waveform") return 1;
+    if (field == "command 1" || field == "parameter 1") return 2;
+    return 3;
+}
+
+// The model's names of the values an instrument setting line states, in order.
+struct SettingFields {
+    const char* keyword;
+    std::array<const char*, 4> fields;
+};
+constexpr SettingFields kInstrumentSettingFields[] = {
+    {"volume", {"volume"}},
+    {"wavelength", {"wave length"}},
+    {"attack", {"attack length", "attack volume"}},
+    {"decay", {"decay length", "decay volume"}},
+    {"sustain", {"sustain length"}},
+    {"release", {"release length", "release volume"}},
+    {"vibrato", {"vibrato delay", "vibrato depth", "vibrato speed"}},
+    {"hardcut", {"hard cut length", "hard cut release"}},
+    {"square", {"square lower limit", "square upper limit", "square speed"}},
+    {"filter", {"filter lower limit", "filter upper limit", "filter speed"}},
+    {"unused", {"unused byte 9", "unused byte 10", "unused byte 11", "unused high bits"}},
+    {"sequence", {"sequence speed"}},
+};
+// The song settings' values, as the model names them.
+constexpr SettingFields kSongSettingFields[] = {
+    {"song", {"name"}},       {"version", {"version"}}, {"multiplier", {"tick-rate multiplier"}},
+    {"steps", {"track length"}}, {"restart", {"restart"}}, {"nametable", {"name table offset"}},
+};
+
+using FieldsAt = std::map<std::string, Location>;
+
+// Notes the place of each value after the keyword under the name the table gives it.
+template <size_t N>
+void NoteFields(const SettingFields (&table)[N], const std::vector<Token>& tokens, int line, FieldsAt& at)
+{
+    for (const SettingFields& setting : table) {
+        if (tokens[0].text != setting.keyword) continue;
+        for (size_t k = 0; k < setting.fields.size() && setting.fields[k] && k + 1 < tokens.size(); ++k) {
+            at[setting.fields[k]] = {line, tokens[k + 1].column};
+        }
+    }
+}
+
+std::optional<Location> Find(const FieldsAt& at, const std::string& field)
+{
+    const auto found = at.find(field);
+    if (found == at.end()) return std::nullopt;
+    return found->second;
+}
 
 const char* const kTopKeywords[] = {"song",     "version",    "multiplier", "steps",     "restart", "subsongs",
                                     "nametable", "instrument", "track",      "positions", "extra"};
@@ -98,11 +177,7 @@ private:
 
     struct TrackDraft {
         std::vector<SongStep> steps;
-        std::vector<Location> rows;
-    };
-    struct Use {
-        size_t value;
-        Location where;
+        std::vector<RowAt> rows;
     };
     struct NameReference {
         size_t track;
@@ -126,16 +201,13 @@ private:
     }
     bool FailAtEnd(std::string message) { return Fail(lineLength_ + 1, std::move(message)); }
 
-    // Values the file can hold but the player does not play as meant are
-    // compiled as written, with a warning.
-    void WarnAt(Location where, std::string message) { warnings_.push_back({where.line, where.column, std::move(message)}); }
-    bool WarnAbove(const Token& token, long value, long playable, const char* what)
+    RowAt RowOf(const std::vector<Token>& tokens, size_t first) const
     {
-        if (value > playable) {
-            WarnAt({line_, token.column}, std::string("the player handles ") + what + " up to " +
-                                              std::to_string(playable) + ", not " + std::to_string(value));
+        RowAt at{{line_, tokens[0].column}};
+        for (size_t k = 0; k < at.columns.size() && first + k < tokens.size(); ++k) {
+            at.columns[k] = tokens[first + k].column;
         }
-        return true;
+        return at;
     }
 
     bool Tokenize(std::string_view line, std::vector<Token>& tokens)
@@ -310,10 +382,11 @@ private:
                 uint16_t start = 0;
                 if (!NumberInto(tokens[i], zelk::kMaxWord, "a start position", start)) return false;
                 song_.subsongStarts.push_back(start);
-                startUses_.push_back({start, {line_, tokens[i].column}});
+                subsongAt_.push_back({line_, tokens[i].column});
             }
             return true;
         }
+        NoteFields(kSongSettingFields, tokens, line_, songAt_);
         if (k == "song") {
             if (!ArgumentCount(tokens, 1, 1, "the song name")) return false;
             namedAt_ = {line_, keyword.column};
@@ -332,15 +405,12 @@ private:
         }
         if (k == "steps") {
             if (!ArgumentCount(tokens, 1, 1, "the number of steps in every track")) return false;
-            if (!NumberInto(tokens[1], zelk::kMaxTrackLength, "the number of steps in every track", song_.trackLength)) return false;
-            if (song_.trackLength == 0) WarnAt({line_, tokens[1].column}, "the player needs at least one step");
-            return true;
+            return NumberInto(tokens[1], zelk::kMaxTrackLength, "the number of steps in every track",
+                              song_.trackLength);
         }
         if (k == "restart") {
             if (!ArgumentCount(tokens, 1, 1, "the restart position")) return false;
-            if (!NumberInto(tokens[1], zelk::kMaxWord, "the restart position", song_.restartPosition)) return false;
-            startUses_.push_back({song_.restartPosition, {line_, tokens[1].column}});
-            return true;
+            return NumberInto(tokens[1], zelk::kMaxWord, "the restart position", song_.restartPosition);
         }
         // nametable
         if (!ArgumentCount(tokens, 1, 1, "the byte offset of the name table")) return false;
@@ -367,6 +437,8 @@ private:
             if (!namedAt_.line) namedAt_ = {line_, tokens[2].column};
         }
         song_.instruments.push_back(std::move(instrument));
+        instrumentAt_.resize(song_.instruments.size());
+        sequenceAt_.resize(song_.instruments.size());
         instrumentSeen_.clear();
         block_ = Block::Instrument;
         return true;
@@ -374,27 +446,29 @@ private:
 
     bool InstrumentLine(const std::vector<Token>& tokens)
     {
-        const Token& keyword = tokens[0];
-        const std::string& k = keyword.text;
-        if (!FirstTime(instrumentSeen_, keyword)) return false;
+        if (!FirstTime(instrumentSeen_, tokens[0]) || !InstrumentSetting(tokens)) return false;
+        NoteFields(kInstrumentSettingFields, tokens, line_, instrumentAt_.back());
+        return true;
+    }
+
+    bool InstrumentSetting(const std::vector<Token>& tokens)
+    {
+        const std::string& k = tokens[0].text;
         SongInstrument& in = song_.instruments.back();
         if (k == "volume") {
             return ArgumentCount(tokens, 1, 1, "the volume (" + Range(0, zelk::kMaxVolume) + ")") &&
-                   NumberInto(tokens[1], zelk::kMaxByte, "the volume", in.volume) &&
-                   WarnAbove(tokens[1], in.volume, zelk::kMaxVolume, "volumes");
+                   NumberInto(tokens[1], zelk::kMaxByte, "the volume", in.volume);
         }
         if (k == "wavelength") {
             return ArgumentCount(tokens, 1, 1, "the wave length index (" + Range(0, zelk::kHighestWaveLength) + ")") &&
-                   NumberInto(tokens[1], zelk::kMaxWaveLength, "the wave length index", in.waveLength) &&
-                   WarnAbove(tokens[1], in.waveLength, zelk::kHighestWaveLength, "wave length indexes");
+                   NumberInto(tokens[1], zelk::kMaxWaveLength, "the wave length index", in.waveLength);
         }
         if (k == "attack" || k == "decay" || k == "release") {
             uint8_t& length = k == "attack" ? in.attackLength : k == "decay" ? in.decayLength : in.releaseLength;
             uint8_t& level = k == "attack" ? in.attackVolume : k == "decay" ? in.decayVolume : in.releaseVolume;
             return ArgumentCount(tokens, 2, 2, "length in ticks and the level at its end") &&
                    NumberInto(tokens[1], zelk::kMaxByte, "a length in ticks", length) &&
-                   NumberInto(tokens[2], zelk::kMaxByte, "a level", level) &&
-                   WarnAbove(tokens[2], level, zelk::kMaxVolume, "levels");
+                   NumberInto(tokens[2], zelk::kMaxByte, "a level", level);
         }
         if (k == "sustain") {
             return ArgumentCount(tokens, 1, 1, "the sustain length in ticks") &&
@@ -448,6 +522,7 @@ private:
         size_t row = in.sequence.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
+        const size_t first = i;
         if (in.sequence.size() == zelk::kMaxSequenceLength) {
             return Fail(tokens[0], "a sequence has at most " + std::to_string(zelk::kMaxSequenceLength) + " entries");
         }
@@ -463,13 +538,13 @@ private:
                                       ", or --- to keep it), got '" + wave.text + "'");
             }
             entry.waveform = *waveform;
-            WarnAbove(wave, entry.waveform, zelk::kHighestWaveform, "waveforms");
         }
         const int lastCommand = zelk::kLastSequenceCommand;
         if (i < tokens.size() && !Effect(tokens[i++], lastCommand, entry.command1, entry.parameter1)) return false;
         if (i < tokens.size() && !Effect(tokens[i++], lastCommand, entry.command2, entry.parameter2)) return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the sequence entry");
         in.sequence.push_back(entry);
+        sequenceAt_.back().push_back(RowOf(tokens, first));
         return true;
     }
 
@@ -538,6 +613,7 @@ private:
         size_t row = track.steps.size();
         size_t i = 0;
         if (!RowLabel(tokens, true, row, i)) return false;
+        const size_t first = i;
         if (row >= zelk::kMaxTrackLength) {
             return Fail(tokens[0], "a track has at most " + std::to_string(zelk::kMaxTrackLength) + " steps");
         }
@@ -548,9 +624,6 @@ private:
             step.note = 0;
         } else if (const auto value = note.quoted ? std::nullopt : ParseNoteName(note.text)) {
             step.note = *value;
-            if (step.note > zelk::kHighestNote) {
-                WarnAt({line_, note.column}, note.text + " is above " + NoteName(zelk::kHighestNote) + ", the highest note the player plays");
-            }
         } else {
             return Fail(note, "expected a note (C-1.." + NoteName(zelk::kHighestNote) + " such as C-3 or C#3, up to " +
                                   NoteName(zelk::kMaxNote) + ", or --- for none), got '" + note.text + "'");
@@ -561,7 +634,6 @@ private:
                 step.instrument = 0;
             } else if (!instrument.quoted && AllDigits(instrument.text)) {
                 if (!NumberInto(instrument, zelk::kMaxStepInstrument, "an instrument number", step.instrument)) return false;
-                instrumentUses_.push_back({step.instrument, {line_, instrument.column}});
             } else if (!instrument.quoted && IsIdentifier(instrument.text)) {
                 references_.push_back({currentTrack_, row, instrument.text, {line_, instrument.column}});
             } else {
@@ -572,9 +644,9 @@ private:
         if (i < tokens.size() && !Effect(tokens[i++], zelk::kLastStepCommand, step.command, step.parameter)) return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the row (note, instrument, command)");
         track.steps.resize(row);
-        track.rows.resize(row, {line_, tokens[0].column});
+        track.rows.resize(row, RowAt{{line_, tokens[0].column}});
         track.steps.push_back(step);
-        track.rows.push_back({line_, tokens[0].column});
+        track.rows.push_back(RowOf(tokens, first));
         return true;
     }
 
@@ -583,6 +655,7 @@ private:
         size_t row = song_.positions.size();
         size_t i = 0;
         if (!RowLabel(tokens, false, row, i)) return false;
+        const size_t first = i;
         if (song_.positions.size() == zelk::kMaxPositions) {
             return Fail(tokens[0], "a song has at most " + std::to_string(zelk::kMaxPositions) + " positions");
         }
@@ -592,10 +665,10 @@ private:
                 return FailAtEnd("expected the track of voice " + std::to_string(v) + " (such as 3, 3+12 or 3-5)");
             }
             if (!VoiceEntry(tokens[i], position.track[v], position.transpose[v])) return false;
-            trackUses_.push_back({position.track[v], {line_, tokens[i].column}});
         }
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the position (four voices)");
         song_.positions.push_back(position);
+        positionAt_.push_back(RowOf(tokens, first));
         return true;
     }
 
@@ -640,45 +713,64 @@ private:
         song_.tracks.assign(highest + 1, std::vector<SongStep>(song_.trackLength));
         for (auto& [number, draft] : tracks_) {
             if (draft.steps.size() > song_.trackLength) {
-                return FailAt(draft.rows[song_.trackLength], "expected the end of track " + std::to_string(number) +
-                                                                 ": tracks have " +
-                                                                 std::to_string(song_.trackLength) + " steps");
+                return FailAt(draft.rows[song_.trackLength].start,
+                              "expected the end of track " + std::to_string(number) + ": tracks have " +
+                                  std::to_string(song_.trackLength) + " steps");
             }
             std::copy(draft.steps.begin(), draft.steps.end(), song_.tracks[number].begin());
         }
         for (const NameReference& reference : references_) {
             if (!ResolveName(reference)) return false;
         }
-        WarnOfMissingParts();
         if (song_.nameTableOffset && namedAt_.line) {
             return FailAt(namedAt_, "expected no names: with 'nametable' the names are in the raw bytes "
                                     "(see line " + std::to_string(nameTableAt_.line) + ")");
         }
+        Warn();
         return true;
     }
 
-    void WarnOfMissingParts()
+    // Values the file can hold but the player does not play as meant compile
+    // as written, with the model's warning at the place the source stated
+    // them.  A warning about a value the source never stated (the restart
+    // position of a song without positions or a restart line) is left out:
+    // there is nothing in the text to change.
+    void Warn()
     {
-        for (const Use& use : trackUses_) {
-            if (use.value >= song_.tracks.size()) {
-                WarnAt(use.where, "track " + std::to_string(use.value) + " is beyond the highest track (" +
-                                      std::to_string(song_.tracks.size() - 1) + ")");
-            }
-        }
-        for (const Use& use : instrumentUses_) {
-            if (use.value > song_.InstrumentCount()) {
-                WarnAt(use.where, "instrument " + std::to_string(use.value) + " does not exist (the song has " +
-                                      std::to_string(song_.InstrumentCount()) + ")");
-            }
-        }
-        for (const Use& use : startUses_) {
-            if (use.value >= song_.positions.size()) {
-                WarnAt(use.where, "position " + std::to_string(use.value) + " is beyond the last position");
+        for (SongWarning& warning : CheckSong(song_)) {
+            if (const std::optional<Location> where = Locate(warning.place)) {
+                warnings_.push_back({where->line, where->column, std::move(warning.message)});
             }
         }
         std::stable_sort(warnings_.begin(), warnings_.end(), [](const SourceError& a, const SourceError& b) {
             return a.line != b.line ? a.line < b.line : a.column < b.column;
         });
+    }
+
+    std::optional<Location> Locate(const SongPlace& place) const
+    {
+        using Part = SongPlace::Part;
+        switch (place.part) {
+        case Part::Song: return Find(songAt_, place.field);
+        case Part::Subsong:
+            if (place.index == 0 || place.index > subsongAt_.size()) return std::nullopt;
+            return subsongAt_[place.index - 1];
+        case Part::Position:
+            if (place.index >= positionAt_.size()) return std::nullopt;
+            return positionAt_[place.index].Field(place.row);
+        case Part::Track: {
+            const auto track = tracks_.find(place.index);
+            if (track == tracks_.end() || place.row >= track->second.rows.size()) return std::nullopt;
+            return track->second.rows[place.row].Field(TrackFieldIndex(place.field));
+        }
+        case Part::Instrument:
+            if (place.index >= instrumentAt_.size()) return std::nullopt;
+            return Find(instrumentAt_[place.index], place.field);
+        case Part::Sequence:
+            if (place.index >= sequenceAt_.size() || place.row >= sequenceAt_[place.index].size()) return std::nullopt;
+            return sequenceAt_[place.index][place.row].Field(SequenceFieldIndex(place.field));
+        }
+        return std::nullopt;
     }
 
     bool ResolveName(const NameReference& reference)
@@ -713,9 +805,13 @@ private:
     std::map<size_t, TrackDraft> tracks_;
     size_t currentTrack_ = 0;
     std::vector<NameReference> references_;
-    std::vector<Use> trackUses_;
-    std::vector<Use> instrumentUses_;
-    std::vector<Use> startUses_; // restart and subsong starts
+    // Where each value was stated, for the warnings; instruments and their
+    // sequences by instrument number (element 0 unused).
+    FieldsAt songAt_;
+    std::vector<Location> subsongAt_;
+    std::vector<RowAt> positionAt_;
+    std::vector<FieldsAt> instrumentAt_ = std::vector<FieldsAt>(1);
+    std::vector<std::vector<RowAt>> sequenceAt_ = std::vector<std::vector<RowAt>>(1);
     std::vector<SourceError> warnings_;
     Location namedAt_;
     Location nameTableAt_;

@@ -17,7 +17,9 @@ struct SourceError {
 // Parses a whole source. On failure returns false with the first error. Values
 // that the file holds but the player does not handle (a track beyond the
 // highest, notes above B-5, volumes above 64, ...) compile as written and are
-// listed in warnings when given.
+// listed in warnings when given: CheckSong's warnings, at the line and column
+// of the value, in text order (one about a value the text never states, such as
+// the restart of a song without positions or a restart line, is left out).
 bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error,
                      std::vector<SourceError>* warnings = nullptr);
 

@@ -1,5 +1,5 @@
-// The model's warnings say what the source reader warns about, in the same
-// words, and where.
+// The model's warnings and their places, which the source reader also
+// reports (at the line it read each value from).
 #include "song/SongCheck.h"
 
 #include "song/SongSource.h"

@@ -164,6 +164,11 @@ TEST(SongBytes, KeepsEveryOddByte)
         ASSERT_TRUE(Decodes(bytes, song)) << c.what;
         EXPECT_EQ(song.nameTableOffset.has_value(), c.rawNames) << c.what;
         EXPECT_EQ(EncodeOrThrow(song), bytes) << c.what;
+        // An editor encodes into the buffer of its last encoding: every byte is written again.
+        std::vector<uint8_t> reused(bytes.size(), 0xAA);
+        std::string error;
+        ASSERT_TRUE(EncodeSong(song, reused, error)) << c.what;
+        EXPECT_EQ(reused, bytes) << c.what;
     }
 }
 

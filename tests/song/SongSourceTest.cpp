@@ -200,6 +200,22 @@ TEST(SongSource, WarnsOfValuesThePlayerDoesNotHandle)
     }
 }
 
+// A value the source never stated has no line to put a warning on: a song
+// without positions warns of its restart only when a restart line names it.
+TEST(SongSource, WarnsOnlyOfValuesTheSourceStates)
+{
+    for (const auto& [source, warningCount] : {std::pair{"song empty\n", 0}, std::pair{"restart 0\n", 1}}) {
+        SongFile song;
+        SourceError error;
+        std::vector<SourceError> warnings;
+        ASSERT_TRUE(ParseSongSource(source, song, error, &warnings)) << error.message;
+        ASSERT_EQ(warnings.size(), static_cast<size_t>(warningCount)) << source;
+        if (warningCount) {
+            EXPECT_EQ(warnings[0].column, 9);
+        }
+    }
+}
+
 TEST(SongSource, FormatsErrorsForEditors)
 {
     EXPECT_EQ(FormatSourceError("a.zsrc", {3, 7, "expected a note"}), "a.zsrc:3:7: expected a note");
