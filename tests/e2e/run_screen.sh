@@ -141,8 +141,8 @@ start_openbox() {
 # The whole run at one screen size, under the window manager named.
 check_screen() {
   local size=$1 full=$2 window=$3 wm=$4 seen=""
-  local screen="$size+0+0" top_line
-  top_line="${full%%x*}x$((${full%%x*} / 40))+$(cut -d+ -f2- <<<"$full")"
+  local screen="$size+0+0" factor=$((${full%%x*} / 320)) top_line
+  top_line="$((320 * factor))x$((8 * factor))+$(cut -d+ -f2- <<<"$full")" # frame rows 0 to 7
   context="$size, $wm"
   start_disk
 
