@@ -37,6 +37,8 @@ if [ "$mode" = test ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm "${x_packages[@]}" imagemagick)
+  # A window manager, for the picture's place on a managed screen.
+  packages+=(openbox)
   # zelk play's terminal view, driven in a terminal multiplexer.
   packages+=(tmux)
   # The Python module's tests.

@@ -80,6 +80,12 @@ function virtualKey(event) {
   return letter ? event.code.charCodeAt(event.code.length - 1) : 0;
 }
 
+// Alt+Enter switches full screen as F does, as on the desktop; its Enter is
+// the page's, press and release, never the program's.
+function isFullScreenKey(event) {
+  return event.key === 'Enter' && event.altKey;
+}
+
 // F1..F8 select songs: the browser's own meanings (find, reload...) are off.
 function isSongKey(event) {
   return /^F[1-8]$/.test(event.key);
@@ -233,15 +239,25 @@ function runMusicDisk() {
     startShow();
     return true;
   };
+  let fullScreenEnterHeld = false;
   window.addEventListener('keydown', (event) => {
-    if (isSongKey(event)) event.preventDefault();
+    if (isSongKey(event) || isFullScreenKey(event)) event.preventDefault();
     if (!reportBox.hidden || event.repeat) return;
     if (startWhenWaiting()) return;
+    if (isFullScreenKey(event)) {
+      fullScreenEnterHeld = true;
+      toggleFullScreen();
+      return;
+    }
     if (event.key === 'f' || event.key === 'F') toggleFullScreen();
     pageEvent(PAGE_EVENT.keyDown, virtualKey(event));
   });
   window.addEventListener('keyup', (event) => {
     if (isSongKey(event)) event.preventDefault();
+    if (event.key === 'Enter' && fullScreenEnterHeld) {
+      fullScreenEnterHeld = false;
+      return;
+    }
     pageEvent(PAGE_EVENT.keyUp, virtualKey(event));
   });
   window.addEventListener('click', (event) => {

@@ -28,6 +28,21 @@ int32_t ScaleFactor(int32_t areaWidth, int32_t areaHeight, int32_t width, int32_
     return factor < 1 ? 1 : factor;
 }
 
+int DisplayOf(SDL_Window* window)
+{
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    return index < 0 ? 0 : index;
+}
+
+// The factor a window opens at: the largest that leaves a tenth of the
+// desktop's free area around it, room for the window's frame and a margin.
+int32_t WindowFactor(int display, int32_t width, int32_t height)
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return 1;
+    return ScaleFactor(usable.w * 9 / 10, usable.h * 9 / 10, width, height);
+}
+
 // SDL falls back to drivers that draw nowhere when it reaches no display;
 // one of them is only right when it was asked for by name.
 bool ShowsWindows(const char* driver)
@@ -65,28 +80,81 @@ bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height
     fullScreen_ = fullScreen;
     width_ = width;
     height_ = height;
-    int32_t factor = 1;
-    SDL_Rect desktop;
-    if (SDL_GetDisplayUsableBounds(0, &desktop) == 0) factor = ScaleFactor(desktop.w, desktop.h, width, height);
     // A full-screen window is made full screen from the start (switching a
-    // shown window costs a round trip to the window manager), and made for
-    // OpenGL where it can be, so the renderer need not build it again.
-    const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
+    // shown window costs a round trip to the window manager), and at the
+    // desktop's place and size, which is all it gets where no window manager
+    // acts on the request (a bare X server, a kiosk).  It is made for OpenGL
+    // where it can be, so the renderer need not build it again.
+    const int32_t factor = WindowFactor(0, width, height);
+    SDL_Rect area = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width * factor,
+                     height * factor};
+    if (fullScreen && SDL_GetDisplayBounds(0, &area) != 0)
+        area = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
+    const Uint32 flags =
+        fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE : SDL_WINDOW_RESIZABLE;
     for (Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
-        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * factor, height * factor,
-                                   flags | extra);
-        if (window_) return true;
+        window_ = SDL_CreateWindow(title, area.x, area.y, area.w, area.h, flags | extra);
+        if (window_) break;
     }
-    Fail(VideoFailure::Window);
-    return false;
+    if (!window_) {
+        Fail(VideoFailure::Window);
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, width, height);
+    return true;
 }
 
 bool SdlVideoDevice::EnterFullScreen()
 {
     if (!window_) return false;
     const bool already = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!already) CoverDisplay();
     if (!already && SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return false;
+    fullScreen_ = true;
     SDL_ShowCursor(SDL_DISABLE);
+    return true;
+}
+
+// Where no window manager acts on the full-screen request, the window covers
+// the display only when it is given the display's place and size itself.
+void SdlVideoDevice::CoverDisplay()
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(DisplayOf(window_), &bounds) != 0) return;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+}
+
+void SdlVideoDevice::LeaveFullScreen()
+{
+    if (!window_ || SDL_SetWindowFullscreen(window_, 0) != 0) return;
+    fullScreen_ = false;
+    const int display = DisplayOf(window_);
+    const int32_t factor = WindowFactor(display, width_, height_);
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, width_ * factor, height_ * factor);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+// Alt+Enter switches between full screen and a window; neither its press
+// nor its release reaches the program as a key.
+bool SdlVideoDevice::TakeAltEnter(const SDL_KeyboardEvent& key)
+{
+    const bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+    if (!enter) return false;
+    if (key.type == SDL_KEYUP) {
+        const bool taken = altEnterHeld_;
+        altEnterHeld_ = false;
+        return taken;
+    }
+    if (!(key.keysym.mod & KMOD_ALT)) return false;
+    if (!key.repeat) {
+        if (fullScreen_) LeaveFullScreen();
+        else if (!EnterFullScreen()) Fail(VideoFailure::DisplayMode);
+    }
+    altEnterHeld_ = true;
     return true;
 }
 
@@ -177,6 +245,7 @@ bool SdlVideoDevice::PollEvent(VideoEvent& event)
     case SDL_QUIT: event.kind = VideoEvent::Kind::Quit; break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        if (TakeAltEnter(sdl.key)) break;
         event.kind = sdl.type == SDL_KEYDOWN ? VideoEvent::Kind::KeyDown : VideoEvent::Kind::KeyUp;
         event.virtualKey = VirtualKey(sdl.key.keysym.sym);
         break;

@@ -6,6 +6,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_KeyboardEvent;
 
 class SdlVideoDevice final : public VideoDevice {
 public:
@@ -25,10 +26,14 @@ public:
 private:
     bool Init();
     bool EnterFullScreen();
+    void LeaveFullScreen();
+    void CoverDisplay();
+    bool TakeAltEnter(const SDL_KeyboardEvent& key);
     void PaceByTimer();
 
     bool initialised_ = false;
-    bool fullScreen_ = false;
+    bool fullScreen_ = false; // as the window is now: Alt+Enter switches it for the rest of the run
+    bool altEnterHeld_ = false; // the Enter of an Alt+Enter is down: its release is the device's too
     bool locked_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
