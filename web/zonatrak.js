@@ -204,12 +204,27 @@ async function startShow() {
   requestAnimationFrame(frame);
 }
 
+// Lets go of everything of an ended show, so that restarts do not add up:
+// a port with a handler stays alive, with all it reaches (the program's
+// instance and its memory), for as long as the other end does.
+function release(current) {
+  if (current.node) {
+    current.node.port.onmessage = null;
+    current.node.port.postMessage({ end: true });
+    current.node.port.close();
+    current.node.disconnect();
+  }
+  current.audio.onstatechange = null;
+  current.audio.close();
+  Object.assign(current, { exports: null, audio: null, node: null, pageEvent: null });
+}
+
 // Ends the show: the sound stops, drawing stops; a click or a key starts it
 // again.  Abort and Retry of a fatal report end the program: Retry reloads.
 function endShow(current, error) {
   if (show !== current) return;
   show = null;
-  current.audio.close();
+  release(current);
   status.sound = 'closed';
   status.state = 'ended';
   if (error && !(error instanceof ProgramExit)) throw error;

@@ -1,7 +1,8 @@
 // The web edition in headless Chromium against the native build's tools:
 // frames pixel for pixel as zonatrak-shot draws them, songs sample for
 // sample as zelk render renders them, the waveform bank byte for byte, the
-// live page with its keys, clicks and sound, the canvas's scale, the fatal report, and the automation addresses' limits.
+// live page with its keys, clicks and sound, its memory over restarts, the
+// canvas's scale, the fatal report, and the automation addresses' limits.
 // One served site and one browser for all.
 //   ZT_SITE          the site (default build-web/site)
 //   ZT_NATIVE_BUILD  the native build folder with the tools (default build)
@@ -328,6 +329,36 @@ test('the live page: sound from the first key, songs by key and click, hidden an
   await page.waitForFunction(() => window.zonatrak.state === 'running' && window.zonatrak.firstBuffers.length === 8);
   const again = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
   assert.equal(firstDifference(again, first), -1, 'from frame 0 with the intro song again');
+  await page.context().close();
+});
+
+// The page's memory in bytes after a full collection: its script's objects
+// and the buffers they hold.  (The renderer's whole memory is too unsteady
+// for a check: the audio worklets collect their garbage when they like.)
+async function pageMemory(page) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('HeapProfiler.collectGarbage');
+  const { usedSize, backingStorageSize } = await session.send('Runtime.getHeapUsage');
+  await session.detach();
+  return usedSize + backingStorageSize;
+}
+
+test('restarts of the show let go of the shows ended: memory levels off', async () => {
+  const page = await openPage();
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  const restart = async () => {
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.zonatrak.state === 'running');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.zonatrak.state === 'ended');
+  };
+  // A few restarts first: the first ones fill caches that stay.
+  for (let i = 0; i < 5; i++) await restart();
+  const before = await pageMemory(page);
+  for (let i = 0; i < 25; i++) await restart();
+  const growth = ((await pageMemory(page)) - before) / 25;
+  // A show kept holds its picture alone of 300 KiB, besides its program.
+  assert.ok(growth < 32 * 1024, `${Math.round(growth / 1024)} KiB more for each restart`);
   await page.context().close();
 });
 
