@@ -17,12 +17,21 @@ class ZonatrakProcessor extends AudioWorkletProcessor {
     this.exports = startProgramNow(module, noPage()); // the worklet shows nothing
     this.exports.zt_audio_start();
     this.messages = [];
-    this.port.onmessage = (event) => this.messages.push(event.data);
+    this.port.onmessage = (event) => (event.data.end ? this.end() : this.messages.push(event.data));
     // A song given at the start plays at once from subsong 0.
     if (song !== undefined) this.messages.push({ play: this.exports.zt_audio_song(song), subsong: 0 });
     this.samples = null; // the module's buffer, while a song plays
     this.position = BUFFER_LENGTH;
     this.rendered = 0;
+  }
+
+  // The show has ended: the program's instance goes, and so does the node.
+  end() {
+    this.port.onmessage = null;
+    this.port.close();
+    this.exports = null;
+    this.samples = null;
+    this.ended = true;
   }
 
   // Applies the switches that came in, then renders the next buffer.
@@ -51,6 +60,7 @@ class ZonatrakProcessor extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    if (this.ended) return false;
     const out = outputs[0][0];
     let i = 0;
     while (i < out.length) {

@@ -12,7 +12,12 @@ import { ProgramExit } from './wasi.js';
 const WIDTH = 320;
 const HEIGHT = 240;
 const SAMPLE_RATE = 44100;
-const LAST_FRAME = 9999999;
+// What the shots mode delivers: pictures enough for checks, and at most an
+// hour of the show at 60 frames per second to draw (some 20 s).
+const MOST_SHOTS = 200;
+const LAST_FRAME = 216000;
+// The drawing yields to the browser this often, so the page keeps answering.
+const SLICE_MILLISECONDS = 20;
 const PAGE_EVENT = { keyDown: 0, keyUp: 1, click: 2, hidden: 3, shown: 4 };
 
 const canvas = document.getElementById('screen');
@@ -205,12 +210,27 @@ async function startShow() {
   requestAnimationFrame(frame);
 }
 
+// Lets go of everything of an ended show, so that restarts do not add up:
+// a port with a handler stays alive, with all it reaches (the program's
+// instance and its memory), for as long as the other end does.
+function release(current) {
+  if (current.node) {
+    current.node.port.onmessage = null;
+    current.node.port.postMessage({ end: true });
+    current.node.port.close();
+    current.node.disconnect();
+  }
+  current.audio.onstatechange = null;
+  current.audio.close();
+  Object.assign(current, { exports: null, audio: null, node: null, pageEvent: null });
+}
+
 // Ends the show: the sound stops, drawing stops; a click or a key starts it
 // again.  Abort and Retry of a fatal report end the program: Retry reloads.
 function endShow(current, error) {
   if (show !== current) return;
   show = null;
-  current.audio.close();
+  release(current);
   status.sound = 'closed';
   status.state = 'ended';
   if (error && !(error instanceof ProgramExit)) throw error;
@@ -276,14 +296,15 @@ function runMusicDisk() {
 
 // --- Frames for pictures ------------------------------------------------------
 
-// The frames and key releases as zonatrak-shot takes them: frames 0..9999999,
-// keys FRAME:KEY with F1..F12 released just before that frame is drawn.
+// The frames and key releases as zonatrak-shot takes them, within the caps
+// above: keys FRAME:KEY with F1..F12 released just before that frame is drawn.
 function parseShots(framesText, keysText) {
   const frame = (text) => {
-    if (!/^[0-9]+$/.test(text) || Number(text) > LAST_FRAME) throw new Error(`bad frame '${text}' in frames`);
+    if (!/^[0-9]+$/.test(text) || Number(text) > LAST_FRAME) throw new Error(`bad frame '${text}' in frames (0..${LAST_FRAME})`);
     return Number(text);
   };
   const frames = [...new Set(framesText.split(',').map(frame))].sort((a, b) => a - b);
+  if (frames.length > MOST_SHOTS) throw new Error(`${frames.length} frames asked for: at most ${MOST_SHOTS} at a time`);
   const keys = (keysText ? keysText.split(',') : []).map((item) => {
     const match = /^([0-9]+):[Ff]([1-9]|1[0-2])$/.exec(item);
     if (!match) throw new Error(`bad key release '${item}' in keys (FRAME:KEY, such as 700:F3)`);
@@ -293,6 +314,19 @@ function parseShots(framesText, keysText) {
   });
   keys.sort((a, b) => a.frame - b.frame);
   return { frames, keys };
+}
+
+// Lets the browser handle what waits (input, timers, painting); a message
+// comes back sooner than a timer, which the browser holds back when nested.
+function yieldToBrowser() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 function showShot(shot, pixels, palette) {
@@ -316,13 +350,19 @@ async function runShots(query) {
   canvas.hidden = true;
   document.getElementById('full-screen').hidden = true;
   document.getElementById('shots').hidden = false;
-  showPrompt('');
   const { frames, keys } = parseShots(query.get('frames'), query.get('keys'));
+  const last = frames[frames.length - 1];
   const exports = await instantiate(noPage(REPORT_ANSWER.ignore));
   exports.zt_shots_start();
   const shots = [];
   let nextKey = 0;
+  let sliceStart = performance.now();
   for (let n = 0, next = 0; next < frames.length; n++) {
+    if (performance.now() - sliceStart > SLICE_MILLISECONDS) {
+      showPrompt(`Drawing frame ${n} of ${last}…`);
+      await yieldToBrowser();
+      sliceStart = performance.now();
+    }
     for (; nextKey < keys.length && keys[nextKey].frame === n; nextKey++) exports.zt_shots_release_key(keys[nextKey].key);
     const pointer = exports.zt_shots_draw();
     if (n !== frames[next]) continue;
@@ -334,18 +374,28 @@ async function runShots(query) {
     shots.push(shot);
     showShot(shot, pixels, palette);
   }
+  showPrompt('');
   window.zonatrakShots = shots;
 }
 
 // --- A song rendered offline ----------------------------------------------------
 
+// A whole number or a decimal one, as the address gives it; NaN otherwise
+// (Number alone takes '' as 0 and reads hexadecimal and exponents).
+function plainNumber(text) {
+  return /^[0-9]+(\.[0-9]+)?$/.test(text ?? '') ? Number(text) : NaN;
+}
+
 async function runAudio(query) {
-  const song = Number(query.get('song'));
-  const seconds = Number(query.get('seconds'));
-  if (!Number.isInteger(song) || song < 0 || song > 8) throw new Error(`bad song '${query.get('song')}' (0..8)`);
-  if (!(seconds > 0 && seconds <= 600)) throw new Error(`bad seconds '${query.get('seconds')}' (above 0, at most 600)`);
+  const song = plainNumber(query.get('song'));
+  const seconds = plainNumber(query.get('seconds'));
+  const length = Math.round(seconds * SAMPLE_RATE);
+  if (!Number.isInteger(song) || song > 8) throw new Error(`bad song '${query.get('song')}' (0..8)`);
+  if (!(length >= 1 && seconds <= 600)) {
+    throw new Error(`bad seconds '${query.get('seconds') ?? ''}' (at least one sample, 1/44100, and at most 600)`);
+  }
   showPrompt(`Rendering song ${song} for ${seconds} s…`);
-  const audio = new OfflineAudioContext({ numberOfChannels: 1, length: Math.round(seconds * SAMPLE_RATE), sampleRate: SAMPLE_RATE });
+  const audio = new OfflineAudioContext({ numberOfChannels: 1, length, sampleRate: SAMPLE_RATE });
   await audio.audioWorklet.addModule('audio-worklet.js');
   const node = new AudioWorkletNode(audio, 'zonatrak', {
     numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],

@@ -1,8 +1,9 @@
 // The web edition in headless Chromium against the native build's tools:
 // frames pixel for pixel as zonatrak-shot draws them, songs sample for
 // sample as zelk render renders them, the waveform bank byte for byte, the
-// live page with its keys, clicks and sound, the canvas's scale and the
-// fatal report.  One served site and one browser for all.
+// live page with its keys, clicks and sound, its memory over restarts, the
+// canvas's scale, the fatal report, and the automation addresses' limits.
+// One served site and one browser for all.
 //   ZT_SITE          the site (default build-web/site)
 //   ZT_NATIVE_BUILD  the native build folder with the tools (default build)
 import assert from 'node:assert/strict';
@@ -155,6 +156,52 @@ test('frames and key releases draw as zonatrak-shot draws them', async () => {
   await page.context().close();
 });
 
+test('a long shots request draws in slices: the page answers and shows its progress', async () => {
+  const context = await browser.newContext();
+  // The longest wait between a timer's beats, and the prompts shown.
+  await context.addInitScript(() => {
+    window.beats = { last: performance.now(), longestGap: 0, prompts: new Set() };
+    setInterval(() => {
+      const now = performance.now();
+      window.beats.longestGap = Math.max(window.beats.longestGap, now - window.beats.last);
+      window.beats.last = now;
+      const prompt = document.querySelector('#prompt p');
+      if (prompt && !prompt.parentElement.hidden) window.beats.prompts.add(prompt.textContent);
+    }, 5);
+  });
+  const page = await context.newPage();
+  await page.goto(`${address}?frames=10,30000`);
+  const shots = await valueOf(page, 'zonatrakShots');
+  assert.deepEqual(shots.map((shot) => shot.frame), [10, 30000]);
+  const { longestGap, prompts } = await page.evaluate(() => ({ ...window.beats, prompts: [...window.beats.prompts] }));
+  assert.ok(longestGap < 500, `the page stood still for ${Math.round(longestGap)} ms`);
+  assert.ok(prompts.some((text) => /^Drawing frame [0-9]+ of 30000…$/.test(text)), prompts.join('\n'));
+  await context.close();
+});
+
+test('addresses the page cannot serve are refused with a message of its own', async () => {
+  const cases = [
+    ['?frames=', "bad frame '' in frames (0..216000)"],
+    ['?frames=216001', "bad frame '216001' in frames (0..216000)"],
+    [`?frames=${Array.from({ length: 201 }, (_, i) => i).join(',')}`, '201 frames asked for: at most 200 at a time'],
+    ['?frames=5&keys=9:F1', "key release '9:F1' comes after the last frame"],
+    ['?song=&seconds=1', "bad song '' (0..8)"],
+    ['?song=9&seconds=1', "bad song '9' (0..8)"],
+    ['?song=0x1&seconds=1', "bad song '0x1' (0..8)"],
+    ['?song=1', "bad seconds '' (at least one sample, 1/44100, and at most 600)"],
+    ['?song=1&seconds=0.00001', "bad seconds '0.00001' (at least one sample, 1/44100, and at most 600)"],
+    ['?song=1&seconds=600.5', "bad seconds '600.5' (at least one sample, 1/44100, and at most 600)"],
+  ];
+  const page = await openPage();
+  for (const [query, message] of cases) {
+    await page.goto(address + query);
+    await page.waitForFunction(() => window.zonatrakError !== undefined);
+    assert.equal(await page.evaluate(() => window.zonatrakError), message, query);
+    assert.equal(await page.locator('#prompt p').textContent(), message, query);
+  }
+  await page.context().close();
+});
+
 test('songs render through the audio worklet as zelk render renders them', async () => {
   const cases = [[0, 12], [1, 4], [2, 4], [3, 4], [4, 4], [5, 4], [6, 4], [7, 4], [8, 30]];
   for (const [song, seconds] of cases) {
@@ -282,6 +329,36 @@ test('the live page: sound from the first key, songs by key and click, hidden an
   await page.waitForFunction(() => window.zonatrak.state === 'running' && window.zonatrak.firstBuffers.length === 8);
   const again = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
   assert.equal(firstDifference(again, first), -1, 'from frame 0 with the intro song again');
+  await page.context().close();
+});
+
+// The page's memory in bytes after a full collection: its script's objects
+// and the buffers they hold.  (The renderer's whole memory is too unsteady
+// for a check: the audio worklets collect their garbage when they like.)
+async function pageMemory(page) {
+  const session = await page.context().newCDPSession(page);
+  await session.send('HeapProfiler.collectGarbage');
+  const { usedSize, backingStorageSize } = await session.send('Runtime.getHeapUsage');
+  await session.detach();
+  return usedSize + backingStorageSize;
+}
+
+test('restarts of the show let go of the shows ended: memory levels off', async () => {
+  const page = await openPage();
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  const restart = async () => {
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.zonatrak.state === 'running');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => window.zonatrak.state === 'ended');
+  };
+  // A few restarts first: the first ones fill caches that stay.
+  for (let i = 0; i < 5; i++) await restart();
+  const before = await pageMemory(page);
+  for (let i = 0; i < 25; i++) await restart();
+  const growth = ((await pageMemory(page)) - before) / 25;
+  // A show kept holds its picture alone of 300 KiB, besides its program.
+  assert.ok(growth < 32 * 1024, `${Math.round(growth / 1024)} KiB more for each restart`);
   await page.context().close();
 });
 
