@@ -38,11 +38,13 @@ TEST(ZelkToolTest, AFailedWriteToStandardOutputFailsTheRun)
     folder.Write("a.zsrc", "steps 4\npositions\n  00: 0 0 0 0\n");
     ASSERT_EQ(RunTool(kZelk + " compile a.zsrc -o a.zlk").status, 0);
     for (const std::string& command : {kZelk + " --help", kZelk + " info a.zlk", kZelk + " info --json a.zlk",
-                                       kZelk + " decompile a.zlk", kIlbm + " --help"}) {
+                                       kZelk + " decompile a.zlk", kZelk + " render a.zlk -o - --format wav --seconds 1",
+                                       kIlbm + " --help"}) {
         const ToolResult result = RunTool("{ " + command + " >/dev/full; }");
         EXPECT_EQ(result.status, 1) << command;
-        EXPECT_NE(result.output.find(": cannot write standard output: No space left on device"), std::string::npos)
-            << command << ": " << result.output;
+        const std::string error = ": cannot write standard output: No space left on device";
+        EXPECT_NE(result.output.find(error), std::string::npos) << command << ": " << result.output;
+        EXPECT_EQ(result.output.find(error), result.output.rfind(error)) << "said twice: " << result.output;
     }
 }
 
