@@ -51,10 +51,17 @@ TEST(ZelkToolTest, AFailedWriteToStandardOutputFailsTheRun)
 TEST(ZelkToolTest, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
     TempFolder folder;
-    for (const char* arguments : {"", " frobnicate", " bank", " bank -o", " bank -o out.raw --loud"}) {
-        const ToolResult result = RunTool(kZelk + arguments);
-        EXPECT_EQ(result.status, 2) << arguments;
-        EXPECT_NE(result.output.find("zelk: "), std::string::npos) << arguments;
+    struct Case {
+        const char* arguments;
+        const char* help; // the usage the message points to
+    };
+    for (const Case c : {Case{"", "zelk --help"}, Case{" frobnicate", "zelk --help"}, Case{" bank", "zelk bank --help"},
+                         Case{" bank -o", "zelk bank --help"}, Case{" bank -o out.raw --loud", "zelk bank --help"}}) {
+        const ToolResult result = RunTool(kZelk + c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.output.rfind("zelk: ", 0), 0u) << c.arguments;
+        EXPECT_NE(result.output.find(std::string("(") + c.help + " shows the usage)"), std::string::npos)
+            << c.arguments << ": " << result.output;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
 }
