@@ -35,6 +35,9 @@ __all__ = ["Song", "ZelkError", "Info", "Length", "Pass", "Playback", "Voice", "
 WAVEFORM_LENGTH = 640
 _CHUNK_FRAMES = 65536
 _LONG_LONG_MAX = 2**63 - 1
+# The work Song.measure is allowed by default: a few seconds, at least 47
+# passes that each run into the ten-minute cap.
+MEASURE_TICK_BUDGET = 10_000_000
 
 
 class ZelkError(Exception):
@@ -106,6 +109,8 @@ def _load_library():
         "zelk_instrument_name": (ctypes.c_char_p, [song_p, ctypes.c_int]),
         "zelk_subsong_start": (ctypes.c_int, [song_p, ctypes.c_int]),
         "zelk_measure": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Length)]),
+        "zelk_measure_within": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.c_longlong,
+                                               ctypes.POINTER(_Length)]),
         "zelk_get_playback": (ctypes.c_int, [song_p, ctypes.POINTER(_Playback)]),
         "zelk_get_voice": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Voice)]),
         "zelk_jump": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int]),
@@ -381,12 +386,20 @@ class Song:
         with self._lock:
             return _check(_lib.zelk_subsong_start(self._song(), self._index("subsong", subsong, "subsong_count")))
 
-    def measure(self, subsong=0, passes=1):
+    def measure(self, subsong=0, passes=1, tick_budget=MEASURE_TICK_BUDGET):
+        """The length of passes passes of a subsong from its start, measured
+        within tick_budget ticks of work (a few seconds by default; a pass
+        may last ten minutes of song).  Raises ZelkError, saying how far it
+        got, when the budget runs out first."""
         passes = _whole("passes", passes, 1, 65535)
+        tick_budget = _whole("tick_budget", tick_budget, 0, _LONG_LONG_MAX)
         length = _Length()
         with self._lock:
             subsong = self._index("subsong", subsong, "subsong_count")
-            _check(_lib.zelk_measure(self._song(), subsong, passes, ctypes.byref(length)))
+            whole = _check(_lib.zelk_measure_within(self._song(), subsong, passes, tick_budget, ctypes.byref(length)))
+        if whole < passes:
+            raise ZelkError("measured %d of %d passes (%d ticks) before the budget of %d ticks ran out"
+                            % (whole, passes, length.ticks, tick_budget))
         return Length(length.ticks, length.seconds, length.frames, bool(length.loops))
 
     def measure_subsongs(self, tick_budget=600000):

@@ -221,3 +221,14 @@ def test_one_song_shared_by_threads_takes_turns():
     renderer.join()
     assert errors == ["the song is closed"]
 
+
+def test_measure_is_bounded_by_a_budget_of_ticks():
+    # 65,535 passes of a long song would be minutes of work in one call,
+    # which Ctrl+C cannot stop: the budget ends it and says how far it got.
+    with zelk.Song.from_file(song_path(5)) as song:
+        two = song.measure(passes=2)
+        assert song.measure(passes=2, tick_budget=two.ticks) == two
+        with pytest.raises(zelk.ZelkError, match="measured 1 of 2 passes"):
+            song.measure(passes=2, tick_budget=two.ticks - 1)
+        with pytest.raises(zelk.ZelkError, match=r"measured \d+ of 65535 passes \(10000000 ticks\)"):
+            song.measure(passes=65535)
