@@ -100,7 +100,8 @@ pass "zonatrak: window in Xvfb, Escape, status 0, no failure report"
 # zelk.pc names /usr, where the package installs: moved into the root here.
 export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
 pkg-config() { command pkg-config --define-variable=prefix="$root/usr" "$@"; }
-[ "$(pkg-config --cflags zelk)" = "-I$root/usr/include" ] || fail "zelk.pc gives $(pkg-config --cflags zelk)"
+cflags=$(pkg-config --cflags zelk | xargs)
+[ "$cflags" = "-I$root/usr/include" ] || fail "zelk.pc gives '$cflags', not -I$root/usr/include"
 [ "$(pkg-config --variable=libdir zelk)" -ef "$root/usr/lib/$multiarch" ] || fail "zelk.pc does not point into the root"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/render_raw.c" $(pkg-config --cflags --libs zelk) -o render_raw
