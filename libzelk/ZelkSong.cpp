@@ -261,25 +261,39 @@ zelk_info ZelkSong::Info() const
 
 int ZelkSong::Measure(int32_t index, int32_t passes, zelk_length& length) const
 {
-    if (index < 0 || index > player.song.subsongCount || passes < 1 || passes > kMaxPasses) return ZELK_ERROR_RANGE;
+    // Every pass stops at the ten-minute cap, so this budget is never reached.
+    const int result = MeasureWithin(index, passes, INT64_MAX, length);
+    return result < 0 ? result : ZELK_OK;
+}
+
+int ZelkSong::MeasureWithin(int32_t index, int32_t passes, int64_t tickBudget, zelk_length& length) const
+{
+    if (index < 0 || index > player.song.subsongCount || passes < 1 || passes > kMaxPasses || tickBudget < 0) {
+        return ZELK_ERROR_RANGE;
+    }
     SongPlayer scratch;
     scratch.SetWaveformBank(SharedBank());
     if (!scratch.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size())) || !scratch.InitSubsong(index)) {
         return ZELK_ERROR_REFUSED; // loaded once already: cannot happen
     }
     const int32_t m = scratch.song.tickRateMultiplier;
+    const int64_t maxPassTicks = MaxPassTicks(scratch.song);
     zelk_length measured{};
     measured.loops = 1;
-    for (int32_t k = 0; k < passes; ++k) {
-        const PassLength pass = MeasurePass(scratch, MaxPassTicks(scratch.song));
+    int32_t whole = 0;
+    for (; whole < passes; ++whole) {
+        // A pass cut short by the budget, not by the ten-minute cap, is not whole.
+        const int64_t limit = std::min<int64_t>(maxPassTicks, tickBudget - measured.ticks);
+        const PassLength pass = MeasurePass(scratch, limit);
         measured.ticks += pass.ticks;
+        if (!pass.looped && limit < maxPassTicks) break;
         if (!pass.looped) measured.loops = 0;
     }
     const int64_t ticksPerBlock = int64_t{kFramesPerBlock} * m;
     measured.frames = (measured.ticks + ticksPerBlock - 1) / ticksPerBlock * BlockLength();
     measured.seconds = static_cast<double>(measured.ticks) / (50.0 * m);
     length = measured;
-    return ZELK_OK;
+    return whole;
 }
 
 int ZelkSong::MeasureSubsongs(int64_t tickBudget, zelk_pass* passes, int32_t count) const

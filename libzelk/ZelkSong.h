@@ -46,6 +46,8 @@ public:
     zelk_info Info() const;
     // Measures apart from the playback, on a player of its own.  May throw bad_alloc.
     int Measure(int32_t subsong, int32_t passes, zelk_length& length) const;
+    // The same within tickBudget ticks of work; returns the passes measured in full.
+    int MeasureWithin(int32_t subsong, int32_t passes, int64_t tickBudget, zelk_length& length) const;
     // One pass of each subsong within tickBudget ticks for them all, apart
     // from the playback; the number of entries written.  May throw bad_alloc.
     int MeasureSubsongs(int64_t tickBudget, zelk_pass* passes, int32_t count) const;

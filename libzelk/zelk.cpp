@@ -194,6 +194,16 @@ int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* le
     }
 }
 
+int zelk_measure_within(const zelk_song* song, int subsong, int passes, long long tick_budget, zelk_length* length)
+{
+    if (!song || !length) return ZELK_ERROR_NULL;
+    try {
+        return song->song.MeasureWithin(subsong, passes, tick_budget, *length);
+    } catch (const std::bad_alloc&) {
+        return ZELK_ERROR_MEMORY;
+    }
+}
+
 int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count)
 {
     if (!song || !passes) return ZELK_ERROR_NULL;

@@ -175,5 +175,9 @@ std::optional<int> ParseCommandLine(const CommandSyntax& syntax, int argc, char*
 
 int CommandUsageError(const CommandSyntax& syntax, const std::string& message)
 {
-    return ToolUsageError(syntax.tool, syntax.command ? std::string(syntax.command) + ": " + message : message);
+    if (!syntax.command) return ToolUsageError(syntax.tool, message);
+    // The tool's own --help lists the commands only: point at this one's.
+    std::fprintf(stderr, "%s: %s: %s\n(%s %s --help shows the usage)\n", syntax.tool, syntax.command, message.c_str(),
+                 syntax.tool, syntax.command);
+    return 2;
 }

@@ -35,8 +35,9 @@ int RunToolCommand(const char* tool, const ToolCommand* commands, size_t count, 
 {
     const int status = Dispatch(tool, commands, count, argc, argv);
     // What went to standard output is only written once flushed: a full disk
-    // or a closed pipe shows here, and makes the run fail.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    // or a closed pipe shows here, and makes the run fail.  A command that
+    // failed has said why already.
+    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout))) {
         std::fprintf(stderr, "%s: cannot write standard output: %s\n", tool, std::strerror(errno));
         return 1;
     }

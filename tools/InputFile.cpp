@@ -3,22 +3,37 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error)
+bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error,
+                   bool regularOnly)
 {
     bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    if (descriptor < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
     // A directory opens for reading on some systems and fails only at the
     // first read; say so plainly instead of "read error".
     struct stat status {};
-    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(file);
+    const bool known = fstat(descriptor, &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
+        close(descriptor);
         error = path + ": " + std::strerror(EISDIR);
+        return false;
+    }
+    if (regularOnly && (!known || !S_ISREG(status.st_mode))) {
+        close(descriptor);
+        error = path + ": not a regular file";
+        return false;
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        close(descriptor);
         return false;
     }
     uint8_t chunk[65536];

@@ -8,5 +8,7 @@
 
 // Reads the file at path into bytes.  Anything that cannot be read as a file
 // (missing, unreadable, a directory, larger than maxSize) fails with error set
-// to "PATH: reason".
-bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error);
+// to "PATH: reason".  With regularOnly, anything but a regular file is refused
+// without waiting on it (a named pipe without a writer would block the open).
+bool ReadInputFile(const std::string& path, size_t maxSize, std::vector<uint8_t>& bytes, std::string& error,
+                   bool regularOnly = false);

@@ -14,10 +14,18 @@
 
 The library is found through the ZELK_LIBRARY environment variable (a path),
 else as the installed libzelk.
+
+Every argument is checked against the library's range before the call: one
+outside raises ValueError naming the argument and its range.  A Song may be
+used from several threads: each call holds the song's lock for its duration
+(the library itself forbids sharing a handle), so calls on one song take
+turns, and close() during a render waits until the render is done.
 """
 import ctypes
 import ctypes.util
+import operator
 import os
+import threading
 from collections import namedtuple
 
 import numpy as np
@@ -26,6 +34,10 @@ __all__ = ["Song", "ZelkError", "Info", "Length", "Pass", "Playback", "Voice", "
 
 WAVEFORM_LENGTH = 640
 _CHUNK_FRAMES = 65536
+_LONG_LONG_MAX = 2**63 - 1
+# The work Song.measure is allowed by default: a few seconds, at least 47
+# passes that each run into the ten-minute cap.
+MEASURE_TICK_BUDGET = 10_000_000
 
 
 class ZelkError(Exception):
@@ -97,6 +109,8 @@ def _load_library():
         "zelk_instrument_name": (ctypes.c_char_p, [song_p, ctypes.c_int]),
         "zelk_subsong_start": (ctypes.c_int, [song_p, ctypes.c_int]),
         "zelk_measure": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.POINTER(_Length)]),
+        "zelk_measure_within": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.c_longlong,
+                                               ctypes.POINTER(_Length)]),
         "zelk_get_playback": (ctypes.c_int, [song_p, ctypes.POINTER(_Playback)]),
         "zelk_get_voice": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.POINTER(_Voice)]),
         "zelk_jump": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int]),
@@ -129,6 +143,21 @@ def _check(result):
     return result
 
 
+def _whole(name, value, low, high):
+    """value as an int within low..high, else ValueError: the library takes
+    C ints, which would silently wrap what is wider."""
+    try:
+        value = operator.index(value)
+    except TypeError:
+        number = float(value)
+        if not number.is_integer():
+            raise ValueError("%s must be a whole number %d..%d, not %r" % (name, low, high, value)) from None
+        value = int(number)
+    if not low <= value <= high:
+        raise ValueError("%s must be %d..%d, not %d" % (name, low, high, value))
+    return value
+
+
 def _text(raw):
     # Names are 8-bit texts of the song.
     return raw.decode("latin-1")
@@ -137,16 +166,25 @@ def _text(raw):
 class Song:
     """One song with its own playback; the library keeps a copy of the bytes."""
 
+    # A construction that fails before opening leaves this for close().
+    _handle = None
+
     def __init__(self, data, **settings):
+        self._lock = threading.RLock()
         data = bytes(data)
         error = ctypes.create_string_buffer(256)
-        self._handle = _lib.zelk_open(data, len(data), error, len(error))
-        if not self._handle:
+        handle = _lib.zelk_open(data, len(data), error, len(error))
+        if not handle:
             raise ZelkError(_text(error.value))
+        self._handle = handle
         self._channels = 1
         self._passes = 1
         self._stopped = False
-        self.configure(**settings)
+        try:
+            self.configure(**settings)
+        except BaseException:
+            self.close()
+            raise
 
     @classmethod
     def from_file(cls, path, **settings):
@@ -154,9 +192,13 @@ class Song:
             return cls(file.read(), **settings)
 
     def close(self):
-        if self._handle:
-            _lib.zelk_close(self._handle)
-            self._handle = None
+        """Frees the song; waits for a call on another thread to finish."""
+        if self._handle is None:
+            return
+        with self._lock:
+            if self._handle:
+                _lib.zelk_close(self._handle)
+                self._handle = None
 
     def __enter__(self):
         return self
@@ -168,6 +210,7 @@ class Song:
         self.close()
 
     def _song(self):
+        # Called with the lock held, which keeps the handle open until released.
         if not self._handle:
             raise ZelkError("the song is closed")
         return self._handle
@@ -176,68 +219,102 @@ class Song:
         """Sets the output: rate in Hz (8000..192000), channels 1 or 2,
         separation 0..100 (stereo), interpolation on or off, mute as a set of
         voices 0..3 or a bit mask, passes (0 loops for ever)."""
-        song = self._song()
+        # Everything is checked before anything changes: a configure that
+        # fails changes nothing.
         if rate is not None:
-            _check(_lib.zelk_set_sample_rate(song, int(rate)))
+            rate = _whole("rate", rate, 8000, 192000)
         if channels is not None:
-            _check(_lib.zelk_set_channels(song, int(channels)))
-            self._channels = int(channels)
+            channels = _whole("channels", channels, 1, 2)
         if separation is not None:
-            _check(_lib.zelk_set_separation(song, int(separation)))
-        if interpolation is not None:
-            _check(_lib.zelk_set_interpolation(song, 1 if interpolation else 0))
+            separation = _whole("separation", separation, 0, 100)
         if mute is not None:
-            if not isinstance(mute, int):
-                voices = set(mute)
-                if not voices <= {0, 1, 2, 3}:
-                    raise ZelkError("voices are 0..3, not %s" % sorted(voices - {0, 1, 2, 3}))
+            if hasattr(mute, "__index__"):
+                mute = _whole("mute", mute, 0, 15)
+            else:
+                voices = {_whole("mute voice", voice, 0, 3) for voice in mute}
                 mute = sum(1 << voice for voice in voices)
-            _check(_lib.zelk_set_mute_mask(song, mute))
         if passes is not None:
-            _check(_lib.zelk_set_passes(song, int(passes)))
-            self._passes = int(passes)
+            passes = _whole("passes", passes, 0, 65535)
+        with self._lock:
+            song = self._song()
+            if rate is not None:
+                _check(_lib.zelk_set_sample_rate(song, rate))
+            if channels is not None:
+                _check(_lib.zelk_set_channels(song, channels))
+                self._channels = channels
+            if separation is not None:
+                _check(_lib.zelk_set_separation(song, separation))
+            if interpolation is not None:
+                _check(_lib.zelk_set_interpolation(song, 1 if interpolation else 0))
+            if mute is not None:
+                _check(_lib.zelk_set_mute_mask(song, mute))
+            if passes is not None:
+                _check(_lib.zelk_set_passes(song, passes))
+                self._passes = passes
+
+    def _count(self, field):
+        info = _Info()
+        _check(_lib.zelk_get_info(self._song(), ctypes.byref(info)))
+        return getattr(info, field)
+
+    def _index(self, name, value, field):
+        """value checked against 0 .. the song's count in field - 1."""
+        return _whole(name, value, 0, max(self._count(field) - 1, 0))
 
     def select_subsong(self, subsong):
-        _check(_lib.zelk_select_subsong(self._song(), int(subsong)))
-        self._stopped = False
+        with self._lock:
+            _check(_lib.zelk_select_subsong(self._song(), self._index("subsong", subsong, "subsong_count")))
+            self._stopped = False
 
     def seek(self, position):
-        _check(_lib.zelk_seek_position(self._song(), int(position)))
-        self._stopped = False
+        with self._lock:
+            _check(_lib.zelk_seek_position(self._song(), self._index("position", position, "position_count")))
+            self._stopped = False
 
     def jump(self, position, row=0):
         """Goes on at the row of the position; the voices and the speed carry on."""
-        _check(_lib.zelk_jump(self._song(), int(position), int(row)))
-        self._stopped = False
+        with self._lock:
+            position = self._index("position", position, "position_count")
+            row = self._index("row", row, "track_length")
+            _check(_lib.zelk_jump(self._song(), position, row))
+            self._stopped = False
 
     def replace(self, data):
         """Plays another version of the song (bytes) from where this one
         stands; on refusal raises ZelkError and the old version plays on."""
         data = bytes(data)
         error = ctypes.create_string_buffer(256)
-        if _lib.zelk_replace(self._song(), data, len(data), error, len(error)) < 0:
-            raise ZelkError(_text(error.value))
+        with self._lock:
+            if _lib.zelk_replace(self._song(), data, len(data), error, len(error)) < 0:
+                raise ZelkError(_text(error.value))
 
     def stop(self):
         """Stands the song still and silences it; render then gives any number
         of frames, silent but for auditioned notes.  select_subsong, seek and
         jump start it again."""
-        _check(_lib.zelk_stop(self._song()))
-        self._stopped = True
+        with self._lock:
+            _check(_lib.zelk_stop(self._song()))
+            self._stopped = True
 
     def audition(self, voice, note, instrument):
         """Plays note 1..60 of instrument 1.. on voice 0..3 at once, as a row
         of the voice's track holding them would start it, playing or stopped."""
-        _check(_lib.zelk_audition(self._song(), int(voice), int(note), int(instrument)))
+        voice = _whole("voice", voice, 0, 3)
+        note = _whole("note", note, 1, 60)
+        with self._lock:
+            instrument = _whole("instrument", instrument, 1, max(self._count("instrument_count"), 1))
+            _check(_lib.zelk_audition(self._song(), voice, note, instrument))
 
     def release(self, voice):
         """Lets the note on voice 0..3 go: the instrument's release, then silence."""
-        _check(_lib.zelk_release(self._song(), int(voice)))
+        voice = _whole("voice", voice, 0, 3)
+        with self._lock:
+            _check(_lib.zelk_release(self._song(), voice))
 
     def render(self, frames=None, dtype=np.int16):
         """Renders up to frames frames (all that is left of the passes when
         None) as an array of int16 or float32: shape (frames,) in mono,
-        (frames, 2) in stereo."""
+        (frames, 2) in stereo.  Renders in chunks, so Ctrl+C stops a long one."""
         dtype = np.dtype(dtype)
         if dtype == np.int16:
             render = _lib.zelk_render_s16
@@ -245,78 +322,106 @@ class Song:
             render = _lib.zelk_render_f32
         else:
             raise ValueError("dtype must be int16 or float32")
-        if frames is None and (self._passes == 0 or self._stopped):
-            raise ValueError("the song loops for ever or is stopped: give frames")
-        song = self._song()
-        chunks = []
-        left = frames
-        while left is None or left > 0:
-            want = _CHUNK_FRAMES if left is None else min(left, _CHUNK_FRAMES)
-            chunk = np.empty((want, self._channels), dtype=dtype)
-            got = _check(render(song, chunk.ctypes.data, want))
-            chunks.append(chunk[:got])
-            if left is not None:
-                left -= got
-            if got < want:
-                break
-        samples = np.concatenate(chunks) if chunks else np.empty((0, self._channels), dtype=dtype)
-        return samples[:, 0].copy() if self._channels == 1 else samples
+        if frames is not None:
+            frames = _whole("frames", frames, 0, _LONG_LONG_MAX)
+        with self._lock:
+            if frames is None and (self._passes == 0 or self._stopped):
+                raise ValueError("the song loops for ever or is stopped: give frames")
+            song = self._song()
+            channels = self._channels
+            chunks = []
+            left = frames
+            while left is None or left > 0:
+                want = _CHUNK_FRAMES if left is None else min(left, _CHUNK_FRAMES)
+                chunk = np.empty((want, channels), dtype=dtype)
+                got = _check(render(song, chunk.ctypes.data, want))
+                chunks.append(chunk[:got])
+                if left is not None:
+                    left -= got
+                if got < want:
+                    break
+        samples = np.concatenate(chunks) if chunks else np.empty((0, channels), dtype=dtype)
+        return samples[:, 0].copy() if channels == 1 else samples
 
     @property
     def name(self):
-        return _text(_lib.zelk_song_name(self._song()))
+        with self._lock:
+            return _text(_lib.zelk_song_name(self._song()))
 
     @property
     def info(self):
         info = _Info()
-        _check(_lib.zelk_get_info(self._song(), ctypes.byref(info)))
+        with self._lock:
+            _check(_lib.zelk_get_info(self._song(), ctypes.byref(info)))
         return Info(*(getattr(info, name) for name in Info._fields))
 
     @property
     def instruments(self):
         """Names of instruments 1, 2, ... in order."""
-        count = self.info.instrument_count
-        return [_text(_lib.zelk_instrument_name(self._song(), n)) for n in range(1, count + 1)]
+        with self._lock:
+            count = self._count("instrument_count")
+            return [_text(_lib.zelk_instrument_name(self._song(), n)) for n in range(1, count + 1)]
 
     @property
     def positions(self):
         """The order list: what each voice plays at each position."""
         entries = []
-        for n in range(self.info.position_count):
-            entry = _Position()
-            _check(_lib.zelk_get_position(self._song(), n, ctypes.byref(entry)))
-            entries.append(Position(tuple(entry.track), tuple(entry.transpose)))
+        with self._lock:
+            for n in range(self._count("position_count")):
+                entry = _Position()
+                _check(_lib.zelk_get_position(self._song(), n, ctypes.byref(entry)))
+                entries.append(Position(tuple(entry.track), tuple(entry.transpose)))
         return entries
 
     def row(self, track, row):
         """A row of a track as stored, before any transpose."""
         stored = _Row()
-        _check(_lib.zelk_get_row(self._song(), int(track), int(row), ctypes.byref(stored)))
+        with self._lock:
+            track = self._index("track", track, "track_count")
+            row = self._index("row", row, "track_length")
+            _check(_lib.zelk_get_row(self._song(), track, row, ctypes.byref(stored)))
         return Row(*(getattr(stored, name) for name in Row._fields))
 
     def subsong_start(self, subsong):
-        return _check(_lib.zelk_subsong_start(self._song(), int(subsong)))
+        with self._lock:
+            return _check(_lib.zelk_subsong_start(self._song(), self._index("subsong", subsong, "subsong_count")))
 
-    def measure(self, subsong=0, passes=1):
+    def measure(self, subsong=0, passes=1, tick_budget=MEASURE_TICK_BUDGET):
+        """The length of passes passes of a subsong from its start, measured
+        within tick_budget ticks of work (a few seconds by default; a pass
+        may last ten minutes of song).  Raises ZelkError, saying how far it
+        got, when the budget runs out first."""
+        passes = _whole("passes", passes, 1, 65535)
+        tick_budget = _whole("tick_budget", tick_budget, 0, _LONG_LONG_MAX)
         length = _Length()
-        _check(_lib.zelk_measure(self._song(), int(subsong), int(passes), ctypes.byref(length)))
+        with self._lock:
+            subsong = self._index("subsong", subsong, "subsong_count")
+            whole = _check(_lib.zelk_measure_within(self._song(), subsong, passes, tick_budget, ctypes.byref(length)))
+        if whole < passes:
+            raise ZelkError("measured %d of %d passes (%d ticks) before the budget of %d ticks ran out"
+                            % (whole, passes, length.ticks, tick_budget))
         return Length(length.ticks, length.seconds, length.frames, bool(length.loops))
 
     def measure_subsongs(self, tick_budget=600000):
         """One pass of each subsong, all of them within tick_budget ticks of
         work: a Pass per subsong, ended False where its share ran out first."""
-        count = self.info.subsong_count
-        passes = (_Pass * count)()
-        filled = _check(_lib.zelk_measure_subsongs(self._song(), int(tick_budget), passes, count))
+        tick_budget = _whole("tick_budget", tick_budget, 0, _LONG_LONG_MAX)
+        with self._lock:
+            count = self._count("subsong_count")
+            passes = (_Pass * count)()
+            filled = _check(_lib.zelk_measure_subsongs(self._song(), tick_budget, passes, count))
         return [Pass(p.ticks, p.seconds, bool(p.ended)) for p in passes[:filled]]
 
     def playback(self):
         playback = _Playback()
-        _check(_lib.zelk_get_playback(self._song(), ctypes.byref(playback)))
+        with self._lock:
+            _check(_lib.zelk_get_playback(self._song(), ctypes.byref(playback)))
         return Playback(*(getattr(playback, name) for name in Playback._fields))
 
     def voice(self, voice):
+        voice = _whole("voice", voice, 0, 3)
         state = _Voice()
-        _check(_lib.zelk_get_voice(self._song(), int(voice), ctypes.byref(state)))
+        with self._lock:
+            _check(_lib.zelk_get_voice(self._song(), voice, ctypes.byref(state)))
         samples = np.frombuffer(bytes(state.samples), dtype=np.int8).copy()
         return Voice(state.instrument, state.note, state.volume, state.period, state.waveform, samples)

@@ -214,8 +214,15 @@ ZELK_API const char* zelk_instrument_name(const zelk_song* song, int instrument)
 /* The position a subsong starts at (>= 0), or an error. */
 ZELK_API int zelk_subsong_start(const zelk_song* song, int subsong);
 /* Measures passes passes (1 .. 65535) of a subsong from its start, apart
- * from the playback. */
+ * from the playback.  Each pass may run ten minutes of song, so many passes
+ * can take an hour of work: zelk_measure_within bounds that. */
 ZELK_API int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length);
+/* zelk_measure within tick_budget ticks (>= 0) of work in all: returns how
+ * many of the passes it measured in full (passes when the budget sufficed),
+ * or an error.  length holds what was measured, the last pass as far as it
+ * got; loops counts the whole passes only.  (Since 1.2.) */
+ZELK_API int zelk_measure_within(const zelk_song* song, int subsong, int passes, long long tick_budget,
+                                 zelk_length* length);
 ZELK_API int zelk_get_playback(const zelk_song* song, zelk_playback* playback);
 ZELK_API int zelk_get_voice(const zelk_song* song, int voice, zelk_voice* out); /* voice 0 .. 3 */
 /* One pass of every subsong from its start, apart from the playback, all of

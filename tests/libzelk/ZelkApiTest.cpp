@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -211,6 +212,22 @@ TEST(ZelkApi, EndsAfterTheAskedPassesOrLoopsForEver)
     EXPECT_EQ(two.loops, 1);
     EXPECT_DOUBLE_EQ(two.seconds, static_cast<double>(first + second) / 50);
     EXPECT_EQ(two.frames, (two.ticks + 1) / 2 * 1764);
+
+    // Within a budget of ticks: the passes measured in full, and how far it got.
+    struct Budget {
+        long long ticks;
+        int whole;
+        long long measured;
+    };
+    for (const Budget b : {Budget{0, 0, 0}, Budget{first - 1, 0, first - 1}, Budget{first, 1, first},
+                           Budget{first + 1, 1, first + 1}, Budget{first + second, 2, first + second},
+                           Budget{LLONG_MAX, 2, first + second}}) {
+        zelk_length within{};
+        EXPECT_EQ(zelk_measure_within(song.get(), 0, 2, b.ticks, &within), b.whole) << b.ticks;
+        EXPECT_EQ(within.ticks, b.measured) << b.ticks;
+    }
+    zelk_length refused{};
+    EXPECT_EQ(zelk_measure_within(song.get(), 0, 2, -1, &refused), ZELK_ERROR_RANGE);
 
     ASSERT_EQ(zelk_set_passes(song.get(), 2), ZELK_OK);
     std::vector<int16_t> buffer(static_cast<size_t>(two.frames) + 1000);

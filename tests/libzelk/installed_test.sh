@@ -13,6 +13,8 @@ pc=$(find "$work/prefix" -name zelk.pc)
 [ -n "$pc" ] || fail "no zelk.pc installed"
 export PKG_CONFIG_PATH=$(dirname "$pc")
 libdir=$(pkg-config --variable=libdir zelk)
+cflags=$(pkg-config --cflags zelk | xargs)
+[ "$cflags" = "-I$work/prefix/include" ] || fail "zelk.pc gives '$cflags', not -I$work/prefix/include"
 [ -f "$libdir/libzelk.a" ] || fail "no libzelk.a in $libdir"
 
 # shellcheck disable=SC2046,SC2086

@@ -97,7 +97,11 @@ pass "zonatrak: window in Xvfb, Escape, status 0, no failure report"
 
 # The C example against the unpacked development files, through pkg-config:
 # it uses the shared library and renders what zelk renders.
+# zelk.pc names /usr, where the package installs: moved into the root here.
 export PKG_CONFIG_PATH=$root/usr/lib/$multiarch/pkgconfig
+pkg-config() { command pkg-config --define-variable=prefix="$root/usr" "$@"; }
+cflags=$(pkg-config --cflags zelk | xargs)
+[ "$cflags" = "-I$root/usr/include" ] || fail "zelk.pc gives '$cflags', not -I$root/usr/include"
 [ "$(pkg-config --variable=libdir zelk)" -ef "$root/usr/lib/$multiarch" ] || fail "zelk.pc does not point into the root"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/render_raw.c" $(pkg-config --cflags --libs zelk) -o render_raw

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -267,6 +268,35 @@ TEST(ZelkPlayView, WatchPlaysEachGoodSaveAndShowsTheErrorOfABadOne)
     playsOn("after a bad save");
 
     pane.Keys("C-c");
+    ExpectEndedWithASaneTerminal(pane);
+}
+
+TEST(ZelkPlayView, WatchNeverWaitsOnWhatTheFileBecomesAndSaysWhereItWent)
+{
+    TempFolder folder;
+    std::ifstream in(EXAMPLE_SOURCE);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    folder.Write("song.zsrc", source);
+    folder.Write("run.sh", PlayScript("song.zsrc --watch"));
+    TmuxPane pane("sh run.sh", folder.Root());
+    ASSERT_TRUE(pane.WaitFor("Example")) << pane.Screen();
+    const std::filesystem::path song = folder.Root() / "song.zsrc";
+
+    // A named pipe without a writer would hold the open for ever.
+    std::filesystem::remove(song);
+    ASSERT_EQ(mkfifo(song.c_str(), 0600), 0);
+    EXPECT_TRUE(pane.WaitFor("song.zsrc: not a regular file")) << pane.Screen();
+    std::filesystem::remove(song);
+    EXPECT_TRUE(pane.WaitFor("song.zsrc: deleted")) << pane.Screen();
+    // A good version again: the earlier messages go.
+    folder.Write("song.zsrc", source);
+    EXPECT_TRUE(pane.WaitFor("song.zsrc: loaded again")) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("deleted"), std::string::npos) << pane.Screen();
+
+    std::filesystem::remove(song);
+    ASSERT_EQ(mkfifo(song.c_str(), 0600), 0);
+    EXPECT_TRUE(pane.WaitFor("not a regular file")) << pane.Screen();
+    pane.Keys("q");
     ExpectEndedWithASaneTerminal(pane);
 }
 

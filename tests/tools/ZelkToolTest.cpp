@@ -38,21 +38,30 @@ TEST(ZelkToolTest, AFailedWriteToStandardOutputFailsTheRun)
     folder.Write("a.zsrc", "steps 4\npositions\n  00: 0 0 0 0\n");
     ASSERT_EQ(RunTool(kZelk + " compile a.zsrc -o a.zlk").status, 0);
     for (const std::string& command : {kZelk + " --help", kZelk + " info a.zlk", kZelk + " info --json a.zlk",
-                                       kZelk + " decompile a.zlk", kIlbm + " --help"}) {
+                                       kZelk + " decompile a.zlk", kZelk + " render a.zlk -o - --format wav --seconds 1",
+                                       kIlbm + " --help"}) {
         const ToolResult result = RunTool("{ " + command + " >/dev/full; }");
         EXPECT_EQ(result.status, 1) << command;
-        EXPECT_NE(result.output.find(": cannot write standard output: No space left on device"), std::string::npos)
-            << command << ": " << result.output;
+        const std::string error = ": cannot write standard output: No space left on device";
+        EXPECT_NE(result.output.find(error), std::string::npos) << command << ": " << result.output;
+        EXPECT_EQ(result.output.find(error), result.output.rfind(error)) << "said twice: " << result.output;
     }
 }
 
 TEST(ZelkToolTest, BadArgumentsExitWithStatusTwoAndWriteNothing)
 {
     TempFolder folder;
-    for (const char* arguments : {"", " frobnicate", " bank", " bank -o", " bank -o out.raw --loud"}) {
-        const ToolResult result = RunTool(kZelk + arguments);
-        EXPECT_EQ(result.status, 2) << arguments;
-        EXPECT_NE(result.output.find("zelk: "), std::string::npos) << arguments;
+    struct Case {
+        const char* arguments;
+        const char* help; // the usage the message points to
+    };
+    for (const Case c : {Case{"", "zelk --help"}, Case{" frobnicate", "zelk --help"}, Case{" bank", "zelk bank --help"},
+                         Case{" bank -o", "zelk bank --help"}, Case{" bank -o out.raw --loud", "zelk bank --help"}}) {
+        const ToolResult result = RunTool(kZelk + c.arguments);
+        EXPECT_EQ(result.status, 2) << c.arguments;
+        EXPECT_EQ(result.output.rfind("zelk: ", 0), 0u) << c.arguments;
+        EXPECT_NE(result.output.find(std::string("(") + c.help + " shows the usage)"), std::string::npos)
+            << c.arguments << ": " << result.output;
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder.Root()));
 }

@@ -12,13 +12,16 @@ public:
     // Takes the first look.
     explicit FileWatch(std::string path);
 
-    // True once for each change since the last call.  A file that is missing
-    // for a moment (between an editor's delete and rename) is no change.
-    bool Changed();
+    enum class Event { None, Saved, Deleted };
+
+    // Saved once for each change since the last call, Deleted once when the
+    // file goes missing.  A file back as it was is no change.
+    Event Poll();
 
 private:
     bool Look(struct stat& now) const;
 
     std::string path;
     struct stat seen {};
+    bool missing = false;
 };

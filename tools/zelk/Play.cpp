@@ -113,7 +113,11 @@ public:
             const auto now = Clock::now();
             if (watch && now >= nextWatch) {
                 nextWatch = now + kWatchInterval;
-                if (watch->Changed()) Reload();
+                switch (watch->Poll()) {
+                case FileWatch::Event::Saved: Reload(); break;
+                case FileWatch::Event::Deleted: Say(options.path + ": deleted; the version loaded plays on", true); break;
+                case FileWatch::Event::None: break;
+                }
             }
             if (view) {
                 DrawWhenChanged();
@@ -193,16 +197,23 @@ private:
             if (zelk_replace(song, bytes.data(), bytes.size(), reason, sizeof reason) == ZELK_OK) {
                 text.Build(song, options.path);
                 const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-                message = warnings.empty() ? "loaded again in " + std::to_string(took) + " ms" : warnings.front();
-                messageIsError = false;
-                if (!view) std::printf("\n%s: %s\n", options.path.c_str(), message.c_str());
+                Say(warnings.empty() ? options.path + ": loaded again in " + std::to_string(took) + " ms"
+                                     : warnings.front(),
+                    false);
                 return;
             }
             error = options.path + ": " + reason;
         }
-        message = error;
-        messageIsError = true;
-        if (!view) std::fprintf(stderr, "\n%s\n", error.c_str());
+        Say(error, true);
+    }
+
+    // One message at a time, in place of the last (in the view) or on its line.
+    void Say(const std::string& text, bool isError)
+    {
+        dirty = true;
+        message = text;
+        messageIsError = isError;
+        if (!view) std::fprintf(isError ? stderr : stdout, "\n%s\n", text.c_str());
     }
 
     void DrawWhenChanged()

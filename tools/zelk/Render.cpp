@@ -82,8 +82,7 @@ struct RenderOptions {
     bool floatSamples = false;
     bool interpolate = false;
     double fade = 0;
-    uint32_t mute = 0;
-    uint32_t solo = 0;
+    uint32_t muted = 0; // --mute and the voices --solo leaves out
     bool stems = false;
 };
 
@@ -132,12 +131,14 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
                                options.fade > kMaxSeconds)) {
         return wants("--fade", "a number of seconds above 0");
     }
-    if (line.Has("--mute") && !ParseVoices(line.Value("--mute"), options.mute)) {
+    uint32_t mute = 0, solo = 0;
+    if (line.Has("--mute") && !ParseVoices(line.Value("--mute"), mute)) {
         return wants("--mute", "voices 0..3 separated by commas");
     }
-    if (line.Has("--solo") && !ParseVoices(line.Value("--solo"), options.solo)) {
+    if (line.Has("--solo") && !ParseVoices(line.Value("--solo"), solo)) {
         return wants("--solo", "voices 0..3 separated by commas");
     }
+    options.muted = mute | (solo ? ~solo & 15u : 0u);
     options.loops = line.Number("--loops", 0);
     options.subsong = line.Number("--subsong", 0);
     options.rate = line.Number("--rate", 0);
@@ -151,6 +152,8 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
     if (!options.format) return Refuse("cannot tell the format of '" + options.outPath + "': use --format");
     if (options.seconds > 0 && options.loops > 0) return Refuse("--seconds and --loops exclude each other");
     if (options.separation >= 0 && !options.stereo) return Refuse("--separation needs --stereo");
+    if (options.muted == 15u) return Refuse("every voice is muted: there is nothing to write");
+    if (options.stems && options.outPath == "-") return Refuse("--stems writes one file per voice: it needs OUT, not -");
     if (options.rate == 0) options.rate = std::strcmp(options.format->name, "opus") == 0 ? 48000 : ZELK_DEFAULT_SAMPLE_RATE;
     return std::nullopt;
 }
@@ -254,10 +257,16 @@ int RunRender(int argc, char** argv)
     if (options.format->major == FindSoundFormat("wav")->major && total * bytesPerFrame > 0xFFFFFFFFLL - 36) {
         return Refuse("the render is too long for a WAV file: use --format flac or a shorter length");
     }
-    const int64_t fadeFrames = std::min<int64_t>(total, std::llround(options.fade * options.rate));
+    const int64_t fadeFrames = std::llround(options.fade * options.rate);
+    if (fadeFrames > total) {
+        char message[96];
+        std::snprintf(message, sizeof message, "--fade %g is longer than the render, which lasts %.2f s", options.fade,
+                      static_cast<double>(total) / options.rate);
+        return Refuse(message);
+    }
 
     // One file, or one per voice that sounds.
-    const uint32_t muted = options.mute | (options.solo ? ~options.solo & 15u : 0u);
+    const uint32_t muted = options.muted;
     struct Output {
         std::string path;
         uint32_t muteMask;
@@ -267,7 +276,6 @@ int RunRender(int argc, char** argv)
         for (int voice = 0; voice < 4; ++voice) {
             if (!(muted >> voice & 1)) outputs.push_back({StemPath(options.outPath, voice), 15u & ~(1u << voice)});
         }
-        if (outputs.empty()) return Refuse("--stems with every voice muted leaves nothing to write");
     } else {
         outputs.push_back({options.outPath, muted});
     }

@@ -81,9 +81,9 @@ bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std:
                       std::vector<std::string>& warnings)
 {
     warnings.clear();
-    if (!IsSongSourcePath(path)) return ReadSongBytes(path, bytes, error);
+    if (!IsSongSourcePath(path)) return ReadInputFile(path, kMaxSongFileSize, bytes, error, true);
     std::vector<uint8_t> text;
-    if (!ReadSongBytes(path, text, error)) return false;
+    if (!ReadInputFile(path, kMaxSongFileSize, text, error, true)) return false;
     return CompileSongSource(path, std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), bytes,
                              error, warnings);
 }

@@ -36,8 +36,9 @@ bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes);
 // and the warnings are printed as ReadSongFile and CompileSourceFile do.
 bool ReadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes);
 
-// The song file at path, compiled first when it is a source.  On failure
-// error says why as ReadSongBytes or CompileSongSource do; nothing is printed.
+// The song file at path, compiled first when it is a source; only a regular
+// file, read without ever waiting on it.  On failure error says why as
+// ReadSongBytes or CompileSongSource do; nothing is printed.
 bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                       std::vector<std::string>& warnings);
 

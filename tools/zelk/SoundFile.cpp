@@ -149,7 +149,7 @@ SoundFileWriter::~SoundFileWriter()
 
 bool SoundFileWriter::Fail(const std::string& reason)
 {
-    std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), reason.c_str());
+    std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_ == "-" ? "standard output" : path_.c_str(), reason.c_str());
     if (file_) sf_close(file_);
     file_ = nullptr;
     std::remove(temporary_.c_str());

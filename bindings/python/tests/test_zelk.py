@@ -1,6 +1,9 @@
 """The Python module over libzelk: renders as NumPy arrays that agree with
 the library's own outputs, settings, read-outs and errors."""
+import gc
 import os
+import sys
+import threading
 
 import numpy as np
 import pytest
@@ -98,9 +101,9 @@ def test_order_list_rows_jump_and_replace():
         song.render(1)
         playback = song.playback()
         assert (playback.position, playback.row) == (info.position_count - 1, 1)
-        with pytest.raises(zelk.ZelkError):
+        with pytest.raises(ValueError):
             song.row(info.track_count, 0)
-        with pytest.raises(zelk.ZelkError):
+        with pytest.raises(ValueError):
             song.jump(info.position_count, 0)
 
 
@@ -118,7 +121,7 @@ def test_audition_on_a_stopped_song_and_its_release():
         with pytest.raises(ValueError):
             song.render()
         for voice, note, instrument in ((4, 37, 1), (0, 61, 1), (0, 37, song.info.instrument_count + 1)):
-            with pytest.raises(zelk.ZelkError):
+            with pytest.raises(ValueError):
                 song.audition(voice, note, instrument)
         song.jump(0)
         assert len(song.render()) > 0
@@ -144,10 +147,7 @@ def test_refused_bytes_and_bad_arguments_raise():
     with pytest.raises(zelk.ZelkError, match="not a playable song"):
         zelk.Song(b"ZLK\x07" + bytes(100))
     with zelk.Song.from_file(song_path(1)) as song:
-        for settings in ({"rate": 7999}, {"channels": 3}, {"separation": 101}, {"mute": {4}}, {"passes": -1}):
-            with pytest.raises(zelk.ZelkError):
-                song.configure(**settings)
-        with pytest.raises(zelk.ZelkError):
+        with pytest.raises(ValueError):
             song.select_subsong(song.info.subsong_count)
         with pytest.raises(ValueError):
             song.render(dtype="int32")
@@ -155,3 +155,80 @@ def test_refused_bytes_and_bad_arguments_raise():
         with pytest.raises(ValueError):
             song.render()
     assert zelk.version() == "1.2.0"
+
+
+# Values wider than the library's C ints would wrap (2**32 + 1 reaching it as
+# 1): every one is refused by name and range, and a refused configure leaves
+# every setting as it was.
+@pytest.mark.parametrize("call, name", [
+    (lambda s: s.configure(rate=2**32 + 44100), "rate must be 8000..192000"),
+    (lambda s: s.configure(rate=48000, channels=3), "channels must be 1..2"),
+    (lambda s: s.configure(rate=48000, channels=2**32 + 2), "channels must be 1..2"),
+    (lambda s: s.configure(rate=48000, separation=101), "separation must be 0..100"),
+    (lambda s: s.configure(rate=48000, mute=2**32 + 1), "mute must be 0..15"),
+    (lambda s: s.configure(rate=48000, mute={4}), "mute voice must be 0..3"),
+    (lambda s: s.configure(rate=48000, passes=2**32), "passes must be 0..65535"),
+    (lambda s: s.configure(rate=48000, passes=-1), "passes must be 0..65535"),
+    (lambda s: s.row(2**32, 0), "track must be 0.."),
+    (lambda s: s.row(0, 2**32), "row must be 0.."),
+    (lambda s: s.voice(2**32), "voice must be 0..3"),
+    (lambda s: s.audition(0, 2**32 + 37, 1), "note must be 1..60"),
+    (lambda s: s.jump(2**32), "position must be 0.."),
+    (lambda s: s.select_subsong(2**32), "subsong must be 0.."),
+    (lambda s: s.measure(passes=2**32 + 1), "passes must be 1..65535"),
+    (lambda s: s.render(2**64), "frames must be 0.."),
+    (lambda s: s.measure_subsongs(2**64), "tick_budget must be 0.."),
+])
+def test_arguments_outside_the_library_range_raise_and_change_nothing(call, name):
+    with zelk.Song.from_file(song_path(1)) as song:
+        before = song.measure()
+        with pytest.raises(ValueError, match=name):
+            call(song)
+        assert song.measure() == before
+        assert song.render().shape == (before.frames,)
+
+
+def test_a_failed_construction_leaves_nothing_to_clean_up():
+    ignored = []
+    hook, sys.unraisablehook = sys.unraisablehook, ignored.append
+    try:
+        for data, settings in ((None, {}), (open(song_path(1), "rb").read(), {"rate": 1})):
+            with pytest.raises((TypeError, ValueError)):
+                zelk.Song(data, **settings)
+            gc.collect()
+    finally:
+        sys.unraisablehook = hook
+    assert not ignored
+
+
+def test_one_song_shared_by_threads_takes_turns():
+    # Without the song's lock the mixer reads a buffer a rate change has freed.
+    song = zelk.Song.from_file(song_path(5), passes=0)
+    errors = []
+
+    def render():
+        try:
+            while True:
+                song.render(4096)
+        except zelk.ZelkError as error:
+            errors.append(str(error))
+
+    renderer = threading.Thread(target=render)
+    renderer.start()
+    for k in range(300):
+        song.configure(rate=8000 + 1000 * (k % 100), channels=1 + k % 2)
+    song.close()
+    renderer.join()
+    assert errors == ["the song is closed"]
+
+
+def test_measure_is_bounded_by_a_budget_of_ticks():
+    # 65,535 passes of a long song would be minutes of work in one call,
+    # which Ctrl+C cannot stop: the budget ends it and says how far it got.
+    with zelk.Song.from_file(song_path(5)) as song:
+        two = song.measure(passes=2)
+        assert song.measure(passes=2, tick_budget=two.ticks) == two
+        with pytest.raises(zelk.ZelkError, match="measured 1 of 2 passes"):
+            song.measure(passes=2, tick_budget=two.ticks - 1)
+        with pytest.raises(zelk.ZelkError, match=r"measured \d+ of 65535 passes \(10000000 ticks\)"):
+            song.measure(passes=65535)
