@@ -405,7 +405,7 @@ std::vector<uint8_t> OneRowSong(int voice, int note, int instrument)
     song.instruments = DemoSong().instruments;
     song.positions = {SongPosition{}};
     song.positions[0].track[static_cast<size_t>(voice)] = 1;
-    song.Step(1, 0) = {note, instrument, 0, 0};
+    song.Step(1, 0) = StepOf(note, instrument, 0, 0);
     return song.Build();
 }
 
