@@ -126,9 +126,7 @@ stop_disk() {
   [ ! -e "$work/run/debug.log" ] || fail "debug.log was written: $(cat "$work/run/debug.log")"
 }
 
-# Xvfb starts afresh when its last client leaves; openbox waits for that.
 start_openbox() {
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm_pid=$!
   for _ in $(seq 50); do
