@@ -61,6 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (call == 6 && (c & 0x40)) Check(zelk_stop(song) == ZELK_OK);
         if (call % 5 == 2) {
             // Notes 0..63 and instruments 0..count + 1: errors change nothing.
+            // A replace just above may have changed the count.
+            Check(zelk_get_info(song, &info) == ZELK_OK);
             const int note = (a + call * 7) & 63, instrument = (b + call) % (info.instrument_count + 2);
             const bool valid = note >= 1 && note <= 60 && instrument >= 1 && instrument <= info.instrument_count;
             Check(zelk_audition(song, call & 3, note, instrument) == (valid ? ZELK_OK : ZELK_ERROR_RANGE));
