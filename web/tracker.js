@@ -1065,6 +1065,13 @@ async function loadDiskSongs() {
   });
 }
 
+// The pattern's rows change by keys only in edit mode, as the key map says;
+// blocks and the mouse's buttons work either way.
+function editing() {
+  if (!state.editMode) showMessage('Edit mode is off: Space switches it on.');
+  return state.editMode;
+}
+
 // --- Actions: everything a key, a button or MIDI does ends here ------------------------
 
 const actions = {
@@ -1077,10 +1084,10 @@ const actions = {
   'undo': () => { if (!doc().undo()) showMessage('Nothing to undo.'); },
   'redo': () => { if (!doc().redo()) showMessage('Nothing to redo.'); },
   'edit-mode': () => { state.editMode = !state.editMode; },
-  'clear-field': () => clearField(),
-  'insert-row': () => report(doc().insertRow(cursorTrack(), state.cursor.row)),
+  'clear-field': () => editing() && clearField(),
+  'insert-row': () => editing() && report(doc().insertRow(cursorTrack(), state.cursor.row)),
   'delete-row': () => {
-    if (state.cursor.row === 0) return;
+    if (!editing() || state.cursor.row === 0) return;
     if (report(doc().deleteRow(cursorTrack(), state.cursor.row - 1))) state.cursor.row--;
   },
   'step-down': () => { state.editStep = Math.max(0, state.editStep - 1); },
@@ -1168,6 +1175,8 @@ function isTextField(element) {
 function onKeyDown(event) {
   const inField = isTextField(event.target);
   const onButton = event.target instanceof HTMLButtonElement;
+  // The help panel takes only its own key; Escape closes it as any dialog.
+  if (event.target.closest?.('dialog') && actionOf(event) !== 'help') return;
   let action = actionOf(event);
   // Shift with the moves selects.
   if (!action && event.shiftKey && !event.ctrlKey && !event.altKey) {
@@ -1179,7 +1188,7 @@ function onKeyDown(event) {
     if (!event.repeat || MOVES.has(action) || action.startsWith('transpose') || action === 'undo' || action === 'redo') run(action, event.shiftKey);
     return;
   }
-  if (inField || onButton || event.target.closest?.('dialog')) return;
+  if (inField) return;
   const digit = hexDigit(event);
   if (state.editMode && state.cursor.column > 0 && digit >= 0) {
     event.preventDefault();
