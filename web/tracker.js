@@ -623,9 +623,12 @@ function goToPlace(place) {
 
 // --- Edits ----------------------------------------------------------------------------
 
+// An edit from a field of the views; a refused one shows the field's value
+// as it stays.
 function editAndUpdate(edit, what) {
   const result = edit();
   report(result, what);
+  if (!result.done) drawSong();
   update();
   return result.done;
 }

@@ -145,7 +145,7 @@ test('a melody typed in edit mode is the song zelk compiles from its source, on 
     if (!expected) {
       // The new song as the page makes it, with the melody's track and voice 1 playing it.
       const start = await page.evaluate(() => window.tracker.state.doc.source());
-      const source = start.replace(/^positions\n.*\n/m, 'positions\n  00: 1 0 0 0\n') + MELODY_TRACK;
+      const source = start.replace(/^ {2}00: .*$/m, '  00: 1 0 0 0') + MELODY_TRACK;
       expected = compile(source);
     }
     await press(page, layout, MELODY);
@@ -240,10 +240,10 @@ test('instrument fields and sequence rows edit the instrument, each one undo ste
   await page.locator('#sequence tbody tr:first-child input[data-field="waveform"]').dispatchEvent('change');
   assert.equal(await page.evaluate(() => window.tracker.state.doc.instrument(1).sequence[0].waveform), 3);
   assert.match(await page.locator('#undo').textContent(), /^Undo \S/);
-  // A value beyond the field's limits is refused with the reason, and the field shows the value kept.
-  await page.fill('#instrument-fields input[data-field="volume"]', '99');
+  // A value no file can hold is refused with the reason, and the field shows the value kept.
+  await page.fill('#instrument-fields input[data-field="volume"]', '256');
   await page.locator('#instrument-fields input[data-field="volume"]').dispatchEvent('change');
-  assert.notEqual(await message(page), '');
+  assert.match(await message(page), /^Volume: .*256/);
   assert.equal(await page.inputValue('#instrument-fields input[data-field="volume"]'), '40');
   await page.context().close();
 });
