@@ -114,13 +114,16 @@ function report(result, what = '') {
 // --- After each change ---------------------------------------------------------
 
 // Draws everything anew when the bytes changed, and then hands them to the
-// sound and the storage; otherwise draws only the pattern and status.
-function update() {
+// sound and the storage; otherwise draws only the pattern and status.  Notes
+// and digits typed (onlyRows) change no setting or instrument, so those
+// views are left as they are: typing stays quick in songs of many.
+function update(onlyRows = false) {
   const changes = doc().changes;
   if (changes !== state.changesSeen) {
     state.changesSeen = changes;
     keepCursorInSong();
-    drawSong();
+    if (onlyRows) drawRowEdit();
+    else drawSong();
     sendSong();
     storeSession();
   }
@@ -194,7 +197,8 @@ function buildPatternRows(length) {
 }
 
 function stepTexts(step) {
-  const empty = step.instrument === 0 && step.command === 0 && step.parameter === 0;
+  // Command 0 with parameter 0 does nothing: shown as no command, as sources write it.
+  const empty = step.command === 0 && step.parameter === 0;
   return [
     noteName(step.note),
     step.instrument ? hex(step.instrument, 2)[0] : '-', step.instrument ? hex(step.instrument, 2)[1] : '-',
@@ -282,7 +286,7 @@ function buildVoiceHeads() {
     head.className = 'voice-head';
     head.innerHTML = `<b>Voice ${voice + 1}</b>
       <label>Track <input type="number" min="0" max="255" class="track"></label>
-      <label>Tr <input type="number" min="-128" max="127" class="transpose"></label>
+      <label title="Transpose in semitones">Tr <input type="number" min="-128" max="127" class="transpose"></label>
       <button class="mute" title="Ctrl+${voice + 1}" aria-pressed="false">M</button>
       <button class="solo" title="Ctrl+Shift+${voice + 1}" aria-pressed="false">S</button>
       <meter class="level" min="0" max="1" value="0"></meter>`;
@@ -323,8 +327,14 @@ function drawLevels() {
 
 function drawSong() {
   drawSettings();
-  drawOrder();
   drawInstruments();
+  drawRowEdit();
+}
+
+// What a row edit can change beside the pattern: a track given to a voice,
+// the undo step, the warnings.
+function drawRowEdit() {
+  drawOrder();
   drawUndo();
   drawWarnings();
 }
@@ -611,9 +621,11 @@ function goToPlace(place) {
   } else if (place.part === 'instrument' || place.part === 'sequence') {
     state.instrument = place.index;
     drawInstruments();
+    // Places name fields in words ("wave length"); the inputs by camel case.
+    const field = place.field.replace(/ (\w)/g, (_, letter) => letter.toUpperCase());
     const selector = place.part === 'sequence'
-      ? `#sequence tbody tr:nth-child(${(place.row ?? 0) + 1}) input`
-      : `#instrument-fields input[data-field="${place.field}"]`;
+      ? `#sequence tbody tr:nth-child(${(place.row ?? 0) + 1}) input[data-field="${field}"]`
+      : `#instrument-fields input[data-field="${field}"]`;
     (document.querySelector(selector) ?? $('instrument-name')).focus();
   } else {
     $(place.part === 'subsong' ? 'subsongs' : 'song-name').querySelector?.('input')?.focus();
@@ -855,11 +867,14 @@ function followHeard() {
   state.heard = shown.heard;
   drawLevels();
   if (!state.playing || (before && before.position === shown.heard.position && before.row === shown.heard.row)) return;
+  // Reports made before the play message arrived say it is not playing yet.
   if (!shown.heard.playing) {
+    if (!state.playing.started) return;
     state.playing = null;
     drawPattern();
     return;
   }
+  state.playing.started = true;
   if (state.follow) {
     state.cursor.position = shown.heard.position;
     state.cursor.row = shown.heard.row;
@@ -871,7 +886,7 @@ function followHeard() {
 
 function play(message, loopPosition = -1) {
   state.heardQueue = [];
-  state.playing = { loopPosition };
+  state.playing = { loopPosition, started: false };
   toWorklet(message);
 }
 
@@ -1196,7 +1211,7 @@ function onKeyDown(event) {
   if (state.editMode && state.cursor.column > 0 && digit >= 0) {
     event.preventDefault();
     enterDigit(digit);
-    update();
+    update(true);
     return;
   }
   const semitone = pianoSemitone(event);
@@ -1205,7 +1220,7 @@ function onKeyDown(event) {
     if (event.repeat) return;
     const note = noteOf(semitone);
     if (note) playNote(note, event.code);
-    update();
+    update(true);
   }
 }
 
@@ -1329,7 +1344,7 @@ function onMidiMessage({ data }) {
   if (kind === NOTE_ON && velocity > 0) {
     if (note >= LOWEST_NOTE && note <= HIGHEST_NOTE) {
       playNote(note, source);
-      update();
+      update(true);
     }
   } else if (kind === NOTE_OFF || kind === NOTE_ON) {
     releaseNote(source);

@@ -248,6 +248,26 @@ test('instrument fields and sequence rows edit the instrument, each one undo ste
   await page.context().close();
 });
 
+test('the status line lists the refusal and the warnings, and a warning clicked takes the cursor to its place', async () => {
+  const page = await openTracker();
+  const source = 'steps 8\ninstrument 1\n  volume 64\n  wavelength 7\npositions\n  00: 0 0 0 0\n  01: 0 1 0 0\n' +
+    'track 1\n  03: C-3 2 ...\n  05: D-6 1 ...\n';
+  await page.setInputFiles('#file-input', { name: 'warned.zsrc', mimeType: 'text/plain', buffer: Buffer.from(source) });
+  await page.waitForFunction(() => window.tracker.message === 'Opened warned.zsrc.');
+  assert.match(await page.locator('#warnings .refusal').textContent(), /^The player would refuse this song: .*instrument 2/);
+  const places = [
+    ['track 1 row 5 note', { position: 1, row: 5, voice: 1, column: 0 }],
+    ['track 1 row 3 instrument', { position: 1, row: 3, voice: 1, column: 1 }],
+  ];
+  for (const [where, expected] of places) {
+    await page.locator('#warnings button', { hasText: where }).click();
+    assert.deepEqual(await cursor(page), expected, where);
+  }
+  await page.locator('#warnings button', { hasText: 'instrument 1 wave length' }).click();
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.field), 'waveLength');
+  await page.context().close();
+});
+
 // --- Files ------------------------------------------------------------------------------------
 
 async function downloadOf(page, keys) {
