@@ -49,9 +49,9 @@ async function ready(page) {
 }
 
 // A page in a browser context of its own (its own storage), or in the one given.
-async function openTracker({ context, suffix = '', init } = {}) {
+async function openTracker({ context, suffix = '', init, initArgument } = {}) {
   context ??= await browser.newContext({ acceptDownloads: true });
-  if (init) await context.addInitScript(init);
+  if (init) await context.addInitScript(init, initArgument);
   const page = await context.newPage();
   await page.goto(address + suffix);
   await ready(page);
@@ -268,6 +268,30 @@ test('the status line lists the refusal and the warnings, and a warning clicked 
   await page.context().close();
 });
 
+test('the order list: choose, insert, clone, delete and move positions, with tracks and transposes set per voice', async () => {
+  const page = await openTracker();
+  await press(page, 'qwerty', codes('Space', 'KeyZ'));
+  const order = () => page.$$eval('#order tbody tr', (rows) => rows.map((row) => [...row.cells].slice(1).map((cell) => cell.textContent).join(' ')));
+  const steps = [
+    [() => page.click('[data-action="clone-position"]'), ['001 000 000 000', '001 000 000 000'], 0],
+    [() => page.click('#order tbody tr:nth-child(2)'), ['001 000 000 000', '001 000 000 000'], 1],
+    [async () => { await page.fill('.voice-head:nth-of-type(2) .transpose', '-5'); await page.locator('.voice-head:nth-of-type(2) .transpose').dispatchEvent('change'); },
+      ['001 000 000 000', '001 000-5 000 000'], 1],
+    [async () => { await page.fill('.voice-head:nth-of-type(4) .track', '1'); await page.locator('.voice-head:nth-of-type(4) .track').dispatchEvent('change'); },
+      ['001 000 000 000', '001 000-5 000 001'], 1],
+    [() => page.click('[data-action="position-up"]'), ['001 000-5 000 001', '001 000 000 000'], 0],
+    [() => page.click('[data-action="insert-position"]'), ['000 000 000 000', '001 000-5 000 001', '001 000 000 000'], 0],
+    [() => page.click('[data-action="position-down"]'), ['001 000-5 000 001', '000 000 000 000', '001 000 000 000'], 1],
+    [() => page.click('[data-action="delete-position"]'), ['001 000-5 000 001', '001 000 000 000'], 1],
+  ];
+  for (const [step, expected, position] of steps) {
+    await step();
+    assert.deepEqual(await order(), expected);
+    assert.equal((await cursor(page)).position, position, expected.join(' / '));
+  }
+  await page.context().close();
+});
+
 // --- Files ------------------------------------------------------------------------------------
 
 async function downloadOf(page, keys) {
@@ -295,6 +319,37 @@ test('saved as source and as song: the source compiles to the saved song byte fo
   writeFileSync(songFile, song.bytes);
   execFileSync(zelk, ['render', songFile, '-o', `${songFile}.wav`]);
   assert.ok(wav.equals(readFileSync(`${songFile}.wav`)), 'the WAV as zelk render writes it');
+  await page.context().close();
+});
+
+test('a file opened through the file system dialog is written back to; the other form still downloads', async () => {
+  const text = readFileSync(join(root, 'assets/songs/example.zsrc'), 'utf8');
+  // The browser's dialog, answered with a file of our own that keeps what is written.
+  const page = await openTracker({
+    initArgument: text,
+    init: (fileText) => {
+      window.written = [];
+      const handle = {
+        kind: 'file',
+        name: 'mine.zsrc',
+        getFile: async () => new File([fileText], 'mine.zsrc'),
+        createWritable: async () => {
+          const parts = [];
+          return { write: async (data) => parts.push(data), close: async () => window.written.push(await new Blob(parts).text()) };
+        },
+      };
+      window.showOpenFilePicker = async () => [handle];
+    },
+  });
+  await press(page, 'qwerty', [{ code: 'KeyO', ctrl: true }]);
+  await page.waitForFunction(() => window.tracker.message === 'Opened mine.zsrc.');
+  await press(page, 'qwerty', [...codes('Space', 'KeyZ'), { code: 'KeyS', ctrl: true }]);
+  await page.waitForFunction(() => window.written.length === 1);
+  const written = await page.evaluate(() => window.written[0]);
+  assert.equal(written, await page.evaluate(() => window.tracker.state.doc.source()));
+  assert.ok(compile(written).equals(await songBytes(page)));
+  const song = await downloadOf(page, [{ code: 'KeyS', ctrl: true, shift: true }]);
+  assert.ok(song.bytes.equals(await songBytes(page)));
   await page.context().close();
 });
 
