@@ -1,5 +1,6 @@
-// The tracker's figures, measured in headless Chromium on the built site:
-// node figures-tracker.js [SITE] [EDITS].
+// The tracker's sound figure, measured in headless Chromium on the built
+// site (figures-tracker.js has the page's): node figures-tracker-audio.js
+// [SITE] [EDITS].
 //   edit → worklet: from an edit made through the TrackerDocument to the
 //   worklet's first render quantum of the new version (its 'loaded' message,
 //   as the page receives it: the message's way back is counted too).
