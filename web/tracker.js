@@ -1310,6 +1310,28 @@ function listenToControls() {
   window.addEventListener('pagehide', () => storeSession());
 }
 
+// Two octaves on the screen, as the two rows of keys play them.
+const PIANO_NOTE_MS = 300;
+
+function buildPiano() {
+  const box = $('piano');
+  for (let semitone = 0; semitone < 24; semitone++) {
+    const key = document.createElement('button');
+    key.className = NOTE_NAMES[semitone % 12][1] === '#' ? 'black' : 'white';
+    key.textContent = NOTE_NAMES[semitone % 12].replace('-', '') + (semitone >= 12 ? '+' : '');
+    key.addEventListener('mousedown', (event) => event.preventDefault()); // the pattern keeps the focus
+    key.addEventListener('click', () => {
+      const note = noteOf(semitone);
+      if (!note) return;
+      const source = `screen-${semitone}`;
+      playNote(note, source);
+      update(true);
+      setTimeout(() => releaseNote(source), PIANO_NOTE_MS);
+    });
+    box.append(key);
+  }
+}
+
 function buildHelp() {
   const box = $('help-keys');
   let list = null;
@@ -1401,6 +1423,7 @@ async function start() {
   buildVoiceHeads();
   buildInstrumentEditor();
   buildHelp();
+  buildPiano();
   listenToControls();
   listenToPattern();
   document.addEventListener('keydown', onKeyDown);
