@@ -2,6 +2,11 @@
 // tracker.wasm (tracker/TrackerCore.h) started on an instance of its own, the
 // song being edited as a TrackerDocument, and the player's exports that
 // tracker-worklet.js drives.  Runs in a page, in an audio worklet and in Node.
+//
+// Beyond the interface the page was written against: startTracker and
+// startTrackerNow (an instance's exports), diskSongs() (songs/index.json),
+// the worklet's processorOptions.messages (taken in before its first
+// quantum, for offline captures) and its { end: true } message.
 import { Wasi } from './wasi.js';
 
 // The module, compiled: from its address, or from its bytes (Node's tests).

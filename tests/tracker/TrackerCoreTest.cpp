@@ -194,6 +194,13 @@ TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace
     Reference fromStart(song);
     EXPECT_EQ(PlayerRender(kFrames), fromStart.Render(kFrames));
     EXPECT_EQ(tk_player_playing(), 1);
+    zelk_playback heard{};
+    zelk_get_playback(fromStart.song, &heard);
+    EXPECT_EQ(tk_player_position(), heard.position);
+    EXPECT_EQ(tk_player_row(), heard.row);
+    // Frames count from the first render, standing still included.
+    EXPECT_LE(tk_player_row_frame(), 4096 + kFrames);
+    EXPECT_GT(tk_player_row_frame(), 4096 + kFrames - 44100 / 2); // its rows last less than half a second
 
     ASSERT_EQ(tk_player_play_from(1, 8), 1);
     Reference fromRow(song);
