@@ -1190,6 +1190,12 @@ function isTextField(element) {
   return element instanceof HTMLInputElement || element instanceof HTMLSelectElement || element instanceof HTMLTextAreaElement;
 }
 
+// Where typing is text (a name), Ctrl+Z undoes the typing; in a number field
+// or a list the song's undo is meant, since their changes are edits already.
+function typesText(element) {
+  return element instanceof HTMLTextAreaElement || (element instanceof HTMLInputElement && element.type === 'text');
+}
+
 function onKeyDown(event) {
   const inField = isTextField(event.target);
   const onButton = event.target instanceof HTMLButtonElement;
@@ -1201,7 +1207,8 @@ function onKeyDown(event) {
     const unshifted = actionOf({ code: event.code });
     if (MOVES.has(unshifted)) action = unshifted;
   }
-  if (action && (!inField || EVERYWHERE.has(action)) && !(onButton && (event.code === 'Space' || event.code === 'Enter'))) {
+  const songUndo = (action === 'undo' || action === 'redo') && !typesText(event.target);
+  if (action && (!inField || EVERYWHERE.has(action) || songUndo) && !(onButton && (event.code === 'Space' || event.code === 'Enter'))) {
     event.preventDefault();
     if (!event.repeat || MOVES.has(action) || action.startsWith('transpose') || action === 'undo' || action === 'redo') run(action, event.shiftKey);
     return;
