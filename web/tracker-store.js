@@ -6,6 +6,8 @@ const DATABASE = 'zonatrak-tracker';
 const SESSIONS = 'sessions';
 const TAB_KEY = 'zonatrak-tracker-session';
 const CLAIM_WAIT_MS = 1000;
+// Records of tabs long closed go, the newest kept.
+const RECORDS_KEPT = 20;
 
 function request(r) {
   return new Promise((resolve, reject) => {
@@ -73,10 +75,10 @@ export class SessionStore {
   // the newest any tab left, copied into this tab's record from now on.
   async restore() {
     const all = await request(this.database.transaction(SESSIONS).objectStore(SESSIONS).getAll());
-    const own = all.find((record) => record.id === this.id);
-    if (own) return own;
     all.sort((a, b) => b.time - a.time);
-    return all[0] ?? null;
+    const sessions = this.database.transaction(SESSIONS, 'readwrite').objectStore(SESSIONS);
+    for (const old of all.slice(RECORDS_KEPT)) if (old.id !== this.id) sessions.delete(old.id);
+    return all.find((record) => record.id === this.id) ?? all[0] ?? null;
   }
 
   // Keeps the record; writes are one at a time, and the newest waiting one

@@ -1130,8 +1130,8 @@ const actions = {
   'page-down': (shift) => move(PAGE_ROWS, 0, shift),
   'first-row': (shift) => move(-state.cursor.row, 0, shift),
   'last-row': (shift) => move(doc().info().trackLength, 0, shift),
-  'next-voice': () => { state.cursor.voice = (state.cursor.voice + 1) % VOICES; state.cursor.column = 0; state.selection = null; },
-  'previous-voice': () => { state.cursor.voice = (state.cursor.voice + VOICES - 1) % VOICES; state.cursor.column = 0; state.selection = null; },
+  'next-voice': () => { state.cursor.voice = Math.min(VOICES - 1, state.cursor.voice + 1); state.cursor.column = 0; state.selection = null; },
+  'previous-voice': () => { state.cursor.voice = Math.max(0, state.cursor.voice - 1); state.cursor.column = 0; state.selection = null; },
   'previous-position': () => goTo({ position: state.cursor.position - 1 }),
   'next-position': () => goTo({ position: state.cursor.position + 1 }),
   'play-song': () => play({ play: state.subsong }),
@@ -1202,6 +1202,11 @@ function onKeyDown(event) {
   // The help panel takes only its own key; Escape closes it as any dialog.
   if (event.target.closest?.('dialog') && actionOf(event) !== 'help') return;
   let action = actionOf(event);
+  // Tab goes through the voices in the pattern and then on to the page's
+  // other controls, as it does everywhere else: the keyboard reaches all.
+  const onPattern = event.target === pattern || event.target === document.body;
+  if ((action === 'next-voice' && (!onPattern || state.cursor.voice === VOICES - 1))
+    || (action === 'previous-voice' && (!onPattern || state.cursor.voice === 0))) return;
   // Shift with the moves selects.
   if (!action && event.shiftKey && !event.ctrlKey && !event.altKey) {
     const unshifted = actionOf({ code: event.code });
