@@ -14,6 +14,9 @@ const HIGHEST_NOTE = 60;
 const STORED_NOTES = 63; // C-6..D-6 are kept but not played
 const MOST_EDIT_STEP = 16;
 const PAGE_ROWS = 16;
+// Reports of the heard row wait for their time; a hidden tab, which draws no
+// frames, keeps only the newest.
+const MOST_REPORTS_WAITING = 256;
 const NOTE_NAMES = ['C-', 'C#', 'D-', 'D#', 'E-', 'F-', 'F#', 'G-', 'G#', 'A-', 'A#', 'B-'];
 const FIELDS = ['note', 'instrument', 'command', 'parameter'];
 // The cursor's columns in a voice: the note, then one per hex digit.
@@ -834,6 +837,7 @@ function toWorklet(message) {
 function heardFromWorklet(data) {
   if (data.heard) {
     state.heardQueue.push(data);
+    if (state.heardQueue.length > MOST_REPORTS_WAITING) state.heardQueue.shift();
     // A looped position starts again as soon as the worklet has moved on.
     const loop = state.playing?.loopPosition ?? -1;
     if (loop >= 0 && data.heard.playing && data.heard.position !== loop) {
@@ -1318,6 +1322,12 @@ function listenToControls() {
     const file = handle?.kind === 'file' ? await handle.getFile() : event.dataTransfer?.files[0];
     if (file) await openFile(file, handle?.kind === 'file' ? handle : null);
   });
+  // Sound started without a gesture (by MIDI) waits for the first one.
+  for (const gesture of ['pointerdown', 'keydown']) {
+    document.addEventListener(gesture, () => {
+      if (state.audio?.context.state === 'suspended') state.audio.context.resume();
+    }, { capture: true });
+  }
   window.addEventListener('hashchange', () => openLink().then(update));
   window.addEventListener('pagehide', () => storeSession());
 }
