@@ -292,6 +292,31 @@ test('the order list: choose, insert, clone, delete and move positions, with tra
   await page.context().close();
 });
 
+test('playing: the cursor follows the row heard, F8 stops, and a note outside edit mode sounds without being written', async () => {
+  const page = await openTracker();
+  await page.selectOption('#disk-songs', { index: 2 });
+  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  const opened = await songBytes(page);
+  await page.focus('#pattern');
+  await page.keyboard.press('F5');
+  await page.waitForFunction(() => window.tracker.state.cursor.row >= 4, null, { timeout: 20000 });
+  const [heard, at, lit] = await page.evaluate(() => {
+    const { heard, cursor } = window.tracker.state;
+    return [heard, { ...cursor }, Number(document.querySelector('.row.heard .row-number').textContent)];
+  });
+  assert.deepEqual([heard.position, heard.row, lit], [at.position, at.row, at.row]);
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => window.tracker.state.playing === null);
+  await page.keyboard.press('Home');
+  await page.waitForFunction(() => window.tracker.state.heard?.levels.every((level) => level === 0));
+  // Voice 1's level rises with the note auditioned there; the song is as it was.
+  await page.keyboard.down('z');
+  await page.waitForFunction(() => (window.tracker.state.heard?.levels[0] ?? 0) > 0, null, { timeout: 20000 });
+  await page.keyboard.up('z');
+  assert.ok((await songBytes(page)).equals(opened));
+  await page.context().close();
+});
+
 // --- Files ------------------------------------------------------------------------------------
 
 async function downloadOf(page, keys) {
