@@ -165,8 +165,7 @@ constexpr int32_t kTrackerRenderFrames = 4096;
 TK_EXPORT(tk_player_render) int32_t tk_player_render(int32_t frames);
 TK_EXPORT(tk_player_samples) const int16_t* tk_player_samples();
 // The row heard, and the frame (counted from the player's first render) at
-// whose render it first showed: the rows change when libzelk renders a new
-// 40 ms block, so that frame is the block's first.
+// which it begins to sound.
 TK_EXPORT(tk_player_playing) int32_t tk_player_playing();
 TK_EXPORT(tk_player_position) int32_t tk_player_position();
 TK_EXPORT(tk_player_row) int32_t tk_player_row();

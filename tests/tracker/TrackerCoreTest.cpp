@@ -225,6 +225,31 @@ TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace
     tk_player_close();
 }
 
+TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
+{
+    // Rows of 3 ticks begin anywhere in libzelk's blocks of 2 x multiplier
+    // ticks, and on a block's edge when the row before ends with the block.
+    tk_new_song();
+    ASSERT_EQ(tk_add_track(), 1);
+    ASSERT_EQ(tk_set_position_track(0, 0, 1), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 2, 0xF), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 3, 3), 1);
+    for (const int32_t multiplier : {1, 2}) {
+        SCOPED_TRACE(multiplier);
+        ASSERT_EQ(tk_set_multiplier(multiplier), 1);
+        tk_player_close();
+        ASSERT_EQ(tk_player_load(Put(tk_bytes(), static_cast<size_t>(tk_bytes_length()))), 1);
+        ASSERT_EQ(tk_player_play(0), 1);
+        const int32_t tickFrames = 882 / multiplier;
+        for (int32_t frames = 0; frames < 44100; frames += 128) {
+            tk_player_render(128);
+            const int32_t row = tk_player_row();
+            EXPECT_EQ(tk_player_row_frame(), row * 3 * tickFrames) << "at frame " << frames;
+        }
+    }
+    tk_player_close();
+}
+
 TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
 {
     SongDocument twin;
