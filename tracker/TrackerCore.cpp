@@ -3,6 +3,7 @@
 #include "tracker/TrackerCore.h"
 
 #include "editor/SongDocument.h"
+#include "song/SongBytes.h"
 #include "zelk/zelk.h"
 
 #include <algorithm>
@@ -732,6 +733,20 @@ int32_t tk_wav()
     AppendWavHeader(header, static_cast<uint32_t>(wav.size() - 44));
     std::copy(header.begin(), header.end(), wav.begin());
     Output.assign(wav.begin(), wav.end());
+    return tk_output_length();
+}
+
+int32_t tk_position_loop(int32_t position)
+{
+    if (position < 0 || static_cast<size_t>(position) >= Song().positions.size()) return 0;
+    SongFile loop = Song();
+    loop.positions = {Song().positions[static_cast<size_t>(position)]};
+    loop.restartPosition = 0;
+    loop.subsongStarts.clear();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodeSong(loop, bytes, error)) return 0;
+    Output.assign(bytes.begin(), bytes.end());
     return tk_output_length();
 }
 

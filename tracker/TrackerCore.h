@@ -144,6 +144,11 @@ TK_EXPORT(tk_redo) int32_t tk_redo();
 // 0 when the player refuses the song (the reason in the output then).
 TK_EXPORT(tk_wav) int32_t tk_wav();
 
+// The song with its order list cut to one position (restart 0, no
+// subsongs) into the output: played, it loops that position, as a tracker
+// plays a pattern, without a seam.  0 for no such position.
+TK_EXPORT(tk_position_loop) int32_t tk_position_loop(int32_t position);
+
 // --- The player ------------------------------------------------------------------
 
 // The input's size bytes as the song to play: the first load stands still

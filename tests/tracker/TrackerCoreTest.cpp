@@ -250,6 +250,29 @@ TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
     tk_player_close();
 }
 
+TEST(TrackerCore, APositionLoopPlaysThatPositionAgainAndAgain)
+{
+    SongDocument twin;
+    OpenDiskSong(4, twin);
+    const int32_t length = tk_position_loop(3);
+    ASSERT_GT(length, 0);
+    const std::string bytes = Output(length);
+    zelk_song* loop = zelk_open(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(loop, nullptr);
+    zelk_position entry{};
+    ASSERT_EQ(zelk_get_position(loop, 0, &entry), ZELK_OK);
+    for (int voice = 0; voice < 4; ++voice) {
+        EXPECT_EQ(entry.track[voice], twin.Song().positions[3].track[static_cast<size_t>(voice)]);
+        EXPECT_EQ(entry.transpose[voice], twin.Song().positions[3].transpose[static_cast<size_t>(voice)]);
+    }
+    zelk_info info{};
+    zelk_get_info(loop, &info);
+    EXPECT_EQ(info.position_count, 1);
+    EXPECT_EQ(info.restart_position, 0);
+    zelk_close(loop);
+    EXPECT_EQ(tk_position_loop(99), 0);
+}
+
 TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
 {
     SongDocument twin;
