@@ -35,11 +35,13 @@ export async function startTracker(module) {
   return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
-// Copies bytes into the module's input buffer.
+// Copies bytes (a Uint8Array or an ArrayBuffer) into the module's input
+// buffer; returns their count.
 export function putInput(core, bytes) {
-  const pointer = core.tk_input(bytes.length);
-  new Uint8Array(core.memory.buffer, pointer, bytes.length).set(bytes);
-  return bytes.length;
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const pointer = core.tk_input(view.length);
+  new Uint8Array(core.memory.buffer, pointer, view.length).set(view);
+  return view.length;
 }
 
 // The output buffer's bytes (a copy), and as text.  An audio worklet has no
@@ -112,7 +114,7 @@ export class TrackerDocument {
   }
 
   openBytes(bytes) {
-    const size = putInput(this.core, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+    const size = putInput(this.core, bytes);
     if (!this.core.tk_open_bytes(size)) return { ok: false, error: this.text() };
     this.changed();
     return { ok: true, error: '' };
