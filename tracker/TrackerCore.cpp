@@ -36,12 +36,12 @@ double FramesRendered = 0;
 // from it its first frame) follows from where the row before began.
 constexpr int32_t kBlockFrames = ZELK_DEFAULT_SAMPLE_RATE * 2 / 50;
 int32_t Multiplier = 1;
-int32_t BlockLeft = 0;       // frames of the block being handed out; 0: the next render starts one
-long long BlockTick = 0;     // the block's first tick, counted from the start
+int32_t BlockLeft = 0;   // frames of the block being handed out; 0: the next render starts one
+long long BlockTick = 0; // the block's first tick, counted from the start
 long long NextBlockTick = 0;
-double BlockFrame = 0;       // the block's first frame, as FramesRendered counts
-zelk_playback Heard{};       // as of the last block's last tick
-long long HeardTick = 0;     // the tick the heard row began on
+double BlockFrame = 0;   // the block's first frame, as FramesRendered counts
+zelk_playback Heard{};   // as of the last block's last tick
+long long HeardTick = 0; // the tick the heard row began on
 double HeardFrame = 0;
 
 int32_t Say(std::string_view text)
@@ -71,8 +71,8 @@ int32_t Refused(const char* reason)
 
 BlockArea Area(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns)
 {
-    return BlockArea{.position = position, .firstRow = firstRow, .rows = rows, .firstColumn = firstColumn,
-                     .columns = columns};
+    return BlockArea{
+        .position = position, .firstRow = firstRow, .rows = rows, .firstColumn = firstColumn, .columns = columns};
 }
 
 const SongFile& Song()
@@ -204,7 +204,8 @@ void BlockBegun()
             if (paced >= BlockTick && (first || paced > HeardTick)) start = paced;
         }
         HeardTick = start;
-        HeardFrame = BlockFrame + static_cast<double>((start - BlockTick) * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
+        HeardFrame =
+            BlockFrame + static_cast<double>((start - BlockTick) * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
     }
     Heard = now;
 }
@@ -251,9 +252,8 @@ void tk_new_song()
     SongDocument made;
     made.AddInstrument();
     const std::pair<InstrumentField, int> fields[] = {
-        {InstrumentField::Volume, 64},       {InstrumentField::WaveLength, 3},
-        {InstrumentField::AttackLength, 1},  {InstrumentField::AttackVolume, 64},
-        {InstrumentField::DecayLength, 8},   {InstrumentField::DecayVolume, 48},
+        {InstrumentField::Volume, 64},       {InstrumentField::WaveLength, 3},  {InstrumentField::AttackLength, 1},
+        {InstrumentField::AttackVolume, 64}, {InstrumentField::DecayLength, 8}, {InstrumentField::DecayVolume, 48},
         {InstrumentField::ReleaseLength, 8},
     };
     for (const auto& [field, value] : fields) made.SetInstrumentField(1, field, value);
@@ -378,7 +378,8 @@ int32_t tk_info(int32_t what)
 int32_t tk_subsong_start(int32_t subsong)
 {
     const std::vector<uint16_t>& starts = Song().subsongStarts;
-    return subsong >= 1 && static_cast<size_t>(subsong) <= starts.size() ? starts[static_cast<size_t>(subsong) - 1] : -1;
+    return subsong >= 1 && static_cast<size_t>(subsong) <= starts.size() ? starts[static_cast<size_t>(subsong) - 1]
+                                                                         : -1;
 }
 
 int32_t tk_step(int32_t track, int32_t row, int32_t field)
@@ -402,7 +403,8 @@ namespace {
 const SongPosition* PositionAt(int32_t position, int32_t voice)
 {
     const SongFile& song = Song();
-    if (position < 0 || static_cast<size_t>(position) >= song.positions.size() || voice < 0 || voice > 3) return nullptr;
+    if (position < 0 || static_cast<size_t>(position) >= song.positions.size() || voice < 0 || voice > 3)
+        return nullptr;
     return &song.positions[static_cast<size_t>(position)];
 }
 
@@ -428,8 +430,9 @@ int32_t tk_instrument_field(int32_t instrument, int32_t field)
 
 int32_t tk_sequence_length(int32_t instrument)
 {
-    return IsInstrument(instrument) ? static_cast<int32_t>(Song().instruments[static_cast<size_t>(instrument)].sequence.size())
-                                    : -1;
+    return IsInstrument(instrument)
+               ? static_cast<int32_t>(Song().instruments[static_cast<size_t>(instrument)].sequence.size())
+               : -1;
 }
 
 int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field)
@@ -454,13 +457,13 @@ int32_t tk_kept_note_count()
 int32_t tk_kept_note_track(int32_t k)
 {
     return k >= 0 && k < tk_kept_note_count() ? static_cast<int32_t>(LastEdit.keptNotes[static_cast<size_t>(k)].index)
-                                               : -1;
+                                              : -1;
 }
 
 int32_t tk_kept_note_row(int32_t k)
 {
     return k >= 0 && k < tk_kept_note_count() ? static_cast<int32_t>(LastEdit.keptNotes[static_cast<size_t>(k)].row)
-                                               : -1;
+                                              : -1;
 }
 
 int32_t tk_set_step_field(int32_t track, int32_t row, int32_t field, int32_t value)
