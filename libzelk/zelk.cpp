@@ -137,8 +137,7 @@ int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, si
         return ZELK_ERROR_NULL;
     }
     std::string reason;
-    const int result =
-        GuardMemory([&] { return song->song.Replace(static_cast<const uint8_t*>(data), size, reason); });
+    const int result = GuardMemory([&] { return song->song.Replace(static_cast<const uint8_t*>(data), size, reason); });
     if (result == ZELK_ERROR_MEMORY) reason = "out of memory";
     if (result != ZELK_OK) WriteError(error, error_size, reason);
     return result;

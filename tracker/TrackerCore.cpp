@@ -3,6 +3,7 @@
 #include "tracker/TrackerCore.h"
 
 #include "editor/SongDocument.h"
+#include "song/SongBytes.h"
 #include "zelk/zelk.h"
 
 #include <algorithm>
@@ -28,7 +29,19 @@ unsigned PlayerMute = 0;
 int16_t Samples[kTrackerRenderFrames];
 bool Playing = false;
 double FramesRendered = 0;
-zelk_playback Heard{};
+
+// libzelk renders in blocks of 40 ms, 2 x multiplier ticks each, and tells
+// where the song stands as of a block's last tick.  A row begins on a tick:
+// the rows before went at their speed, so the heard row's first tick (and
+// from it its first frame) follows from where the row before began.
+constexpr int32_t kBlockFrames = ZELK_DEFAULT_SAMPLE_RATE * 2 / 50;
+int32_t Multiplier = 1;
+int32_t BlockLeft = 0;   // frames of the block being handed out; 0: the next render starts one
+long long BlockTick = 0; // the block's first tick, counted from the start
+long long NextBlockTick = 0;
+double BlockFrame = 0;   // the block's first frame, as FramesRendered counts
+zelk_playback Heard{};   // as of the last block's last tick
+long long HeardTick = 0; // the tick the heard row began on
 double HeardFrame = 0;
 
 int32_t Say(std::string_view text)
@@ -58,8 +71,8 @@ int32_t Refused(const char* reason)
 
 BlockArea Area(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns)
 {
-    return BlockArea{.position = position, .firstRow = firstRow, .rows = rows, .firstColumn = firstColumn,
-                     .columns = columns};
+    return BlockArea{
+        .position = position, .firstRow = firstRow, .rows = rows, .firstColumn = firstColumn, .columns = columns};
 }
 
 const SongFile& Song()
@@ -157,6 +170,46 @@ void AppendWavHeader(std::vector<uint8_t>& out, uint32_t dataBytes)
 // Starting to play opens the version playing afresh: a song started again
 // keeps its mixer's phases and noise, so only a fresh one sounds as
 // `zelk render` from the start or from a row.
+// Starting, jumping and stopping drop the rest of the block: the next one
+// starts afresh at tick 0, and its row with it.
+void Restarted()
+{
+    BlockLeft = 0;
+    NextBlockTick = 0;
+    Heard.position = -1;
+}
+
+void ReadMultiplier()
+{
+    zelk_info info{};
+    zelk_get_info(Player, &info);
+    Multiplier = std::max(info.ticks_per_second / 50, 1);
+}
+
+// Where the block just begun left the song; the heard row's first frame.
+void BlockBegun()
+{
+    zelk_playback now{};
+    zelk_get_playback(Player, &now);
+    if (now.position != Heard.position || now.row != Heard.row) {
+        // The song stands on the row of the next tick: one whose row ran
+        // out on the block's last tick stands on a row that begins after it.
+        const bool first = Heard.position < 0;
+        const long long from = first ? BlockTick : HeardTick;
+        const int32_t speed = first ? now.speed : Heard.speed;
+        const long long end = BlockTick + 2 * Multiplier;
+        long long start = BlockTick; // where the rows did not go at their pace (a jump, a new speed)
+        if (speed > 0) {
+            const long long paced = from + (end - from) / speed * speed;
+            if (paced >= BlockTick && (first || paced > HeardTick)) start = paced;
+        }
+        HeardTick = start;
+        HeardFrame =
+            BlockFrame + static_cast<double>((start - BlockTick) * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
+    }
+    Heard = now;
+}
+
 bool Reopen()
 {
     zelk_song* fresh = zelk_open(PlayerBytes.data(), PlayerBytes.size(), nullptr, 0);
@@ -165,6 +218,7 @@ bool Reopen()
     Player = fresh;
     zelk_set_passes(Player, 0);
     zelk_set_mute_mask(Player, PlayerMute);
+    Restarted();
     return true;
 }
 
@@ -198,9 +252,8 @@ void tk_new_song()
     SongDocument made;
     made.AddInstrument();
     const std::pair<InstrumentField, int> fields[] = {
-        {InstrumentField::Volume, 64},       {InstrumentField::WaveLength, 3},
-        {InstrumentField::AttackLength, 1},  {InstrumentField::AttackVolume, 64},
-        {InstrumentField::DecayLength, 8},   {InstrumentField::DecayVolume, 48},
+        {InstrumentField::Volume, 64},       {InstrumentField::WaveLength, 3},  {InstrumentField::AttackLength, 1},
+        {InstrumentField::AttackVolume, 64}, {InstrumentField::DecayLength, 8}, {InstrumentField::DecayVolume, 48},
         {InstrumentField::ReleaseLength, 8},
     };
     for (const auto& [field, value] : fields) made.SetInstrumentField(1, field, value);
@@ -325,7 +378,8 @@ int32_t tk_info(int32_t what)
 int32_t tk_subsong_start(int32_t subsong)
 {
     const std::vector<uint16_t>& starts = Song().subsongStarts;
-    return subsong >= 1 && static_cast<size_t>(subsong) <= starts.size() ? starts[static_cast<size_t>(subsong) - 1] : -1;
+    return subsong >= 1 && static_cast<size_t>(subsong) <= starts.size() ? starts[static_cast<size_t>(subsong) - 1]
+                                                                         : -1;
 }
 
 int32_t tk_step(int32_t track, int32_t row, int32_t field)
@@ -349,7 +403,8 @@ namespace {
 const SongPosition* PositionAt(int32_t position, int32_t voice)
 {
     const SongFile& song = Song();
-    if (position < 0 || static_cast<size_t>(position) >= song.positions.size() || voice < 0 || voice > 3) return nullptr;
+    if (position < 0 || static_cast<size_t>(position) >= song.positions.size() || voice < 0 || voice > 3)
+        return nullptr;
     return &song.positions[static_cast<size_t>(position)];
 }
 
@@ -375,8 +430,9 @@ int32_t tk_instrument_field(int32_t instrument, int32_t field)
 
 int32_t tk_sequence_length(int32_t instrument)
 {
-    return IsInstrument(instrument) ? static_cast<int32_t>(Song().instruments[static_cast<size_t>(instrument)].sequence.size())
-                                    : -1;
+    return IsInstrument(instrument)
+               ? static_cast<int32_t>(Song().instruments[static_cast<size_t>(instrument)].sequence.size())
+               : -1;
 }
 
 int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field)
@@ -401,13 +457,13 @@ int32_t tk_kept_note_count()
 int32_t tk_kept_note_track(int32_t k)
 {
     return k >= 0 && k < tk_kept_note_count() ? static_cast<int32_t>(LastEdit.keptNotes[static_cast<size_t>(k)].index)
-                                               : -1;
+                                              : -1;
 }
 
 int32_t tk_kept_note_row(int32_t k)
 {
     return k >= 0 && k < tk_kept_note_count() ? static_cast<int32_t>(LastEdit.keptNotes[static_cast<size_t>(k)].row)
-                                               : -1;
+                                              : -1;
 }
 
 int32_t tk_set_step_field(int32_t track, int32_t row, int32_t field, int32_t value)
@@ -683,6 +739,20 @@ int32_t tk_wav()
     return tk_output_length();
 }
 
+int32_t tk_position_loop(int32_t position)
+{
+    if (position < 0 || static_cast<size_t>(position) >= Song().positions.size()) return 0;
+    SongFile loop = Song();
+    loop.positions = {Song().positions[static_cast<size_t>(position)]};
+    loop.restartPosition = 0;
+    loop.subsongStarts.clear();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!EncodeSong(loop, bytes, error)) return 0;
+    Output.assign(bytes.begin(), bytes.end());
+    return tk_output_length();
+}
+
 // --- The player ------------------------------------------------------------------
 
 int32_t tk_player_load(int32_t size)
@@ -703,9 +773,11 @@ int32_t tk_player_load(int32_t size)
         zelk_set_passes(Player, 0);
         zelk_set_mute_mask(Player, PlayerMute);
         zelk_stop(Player);
+        Restarted();
         Playing = false;
     }
     PlayerBytes.assign(bytes.begin(), bytes.end());
+    ReadMultiplier();
     return 1;
 }
 
@@ -717,7 +789,9 @@ void tk_player_close()
     PlayerMute = 0;
     Playing = false;
     FramesRendered = 0;
+    Restarted();
     Heard = {};
+    HeardTick = 0;
     HeardFrame = 0;
 }
 
@@ -733,6 +807,7 @@ int32_t tk_player_play_from(int32_t position, int32_t row)
     if (!Player || !Reopen()) return 0;
     if (zelk_jump(Player, position, row) != ZELK_OK) {
         zelk_stop(Player);
+        Restarted();
         Playing = false;
         return 0;
     }
@@ -743,6 +818,7 @@ int32_t tk_player_play_from(int32_t position, int32_t row)
 void tk_player_stop()
 {
     if (Player) zelk_stop(Player);
+    Restarted();
     Playing = false;
 }
 
@@ -767,12 +843,20 @@ int32_t tk_player_render(int32_t frames)
 {
     frames = std::clamp(frames, 0, kTrackerRenderFrames);
     int32_t given = 0;
-    if (Player) {
-        given = std::max(zelk_render_s16(Player, Samples, frames), 0);
-        zelk_playback now{};
-        zelk_get_playback(Player, &now);
-        if (now.position != Heard.position || now.row != Heard.row) HeardFrame = FramesRendered;
-        Heard = now;
+    // Rendered a block at a time, so as to know where each begins.
+    while (Player && given < frames) {
+        const bool begins = BlockLeft == 0;
+        if (begins) {
+            BlockLeft = kBlockFrames;
+            BlockTick = NextBlockTick;
+            NextBlockTick += 2 * Multiplier;
+            BlockFrame = FramesRendered + given;
+        }
+        const int got = zelk_render_s16(Player, Samples + given, std::min(frames - given, BlockLeft));
+        if (got <= 0) break;
+        if (begins) BlockBegun();
+        given += got;
+        BlockLeft -= got;
     }
     std::fill(Samples + given, Samples + frames, int16_t{0});
     FramesRendered += frames;

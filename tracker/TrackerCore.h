@@ -56,16 +56,25 @@ TK_EXPORT(tk_warning_field) int32_t tk_warning_field(int32_t k);
 TK_EXPORT(tk_warning_where) int32_t tk_warning_where(int32_t k); // "track 3 row 5 note"
 
 // The model, field by field; -1 for what does not exist.
-enum TrackerInfo { kInfoVersion, kInfoMultiplier, kInfoTrackLength, kInfoRestart, kInfoPositions, kInfoTracks,
-                   kInfoInstruments, kInfoSubsongs };
+enum TrackerInfo {
+    kInfoVersion,
+    kInfoMultiplier,
+    kInfoTrackLength,
+    kInfoRestart,
+    kInfoPositions,
+    kInfoTracks,
+    kInfoInstruments,
+    kInfoSubsongs
+};
 TK_EXPORT(tk_info) int32_t tk_info(int32_t what);
-TK_EXPORT(tk_subsong_start) int32_t tk_subsong_start(int32_t subsong); // subsongs count from 1
+TK_EXPORT(tk_subsong_start) int32_t tk_subsong_start(int32_t subsong);         // subsongs count from 1
 TK_EXPORT(tk_step) int32_t tk_step(int32_t track, int32_t row, int32_t field); // field: a StepField
 TK_EXPORT(tk_position_track) int32_t tk_position_track(int32_t position, int32_t voice);
 TK_EXPORT(tk_position_transpose) int32_t tk_position_transpose(int32_t position, int32_t voice);
 TK_EXPORT(tk_instrument_field) int32_t tk_instrument_field(int32_t instrument, int32_t field); // an InstrumentField
 TK_EXPORT(tk_sequence_length) int32_t tk_sequence_length(int32_t instrument);
-TK_EXPORT(tk_sequence_field) int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
+TK_EXPORT(tk_sequence_field)
+int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
 
 // --- Edits: 1 made, 0 refused ---------------------------------------------------
 
@@ -80,14 +89,15 @@ TK_EXPORT(tk_insert_row) int32_t tk_insert_row(int32_t track, int32_t row);
 TK_EXPORT(tk_delete_row) int32_t tk_delete_row(int32_t track, int32_t row);
 
 // Blocks go through one clipboard: copy and cut fill it, paste reads it.
-TK_EXPORT(tk_copy_block) int32_t tk_copy_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn,
-                                              int32_t columns);
-TK_EXPORT(tk_cut_block) int32_t tk_cut_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn,
-                                            int32_t columns);
-TK_EXPORT(tk_clear_block) int32_t tk_clear_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn,
-                                                int32_t columns);
-TK_EXPORT(tk_transpose_block) int32_t tk_transpose_block(int32_t position, int32_t firstRow, int32_t rows,
-                                                        int32_t firstColumn, int32_t columns, int32_t semitones);
+TK_EXPORT(tk_copy_block)
+int32_t tk_copy_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_cut_block)
+int32_t tk_cut_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_clear_block)
+int32_t tk_clear_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_transpose_block)
+int32_t tk_transpose_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns,
+                           int32_t semitones);
 TK_EXPORT(tk_block_rows) int32_t tk_block_rows();
 TK_EXPORT(tk_block_columns) int32_t tk_block_columns();
 TK_EXPORT(tk_block_values) uint8_t* tk_block_values();
@@ -101,8 +111,8 @@ TK_EXPORT(tk_clone_position) int32_t tk_clone_position(int32_t position);
 TK_EXPORT(tk_delete_position) int32_t tk_delete_position(int32_t position);
 TK_EXPORT(tk_move_position) int32_t tk_move_position(int32_t from, int32_t to);
 TK_EXPORT(tk_set_position_track) int32_t tk_set_position_track(int32_t position, int32_t voice, int32_t track);
-TK_EXPORT(tk_set_position_transpose) int32_t tk_set_position_transpose(int32_t position, int32_t voice,
-                                                                      int32_t semitones);
+TK_EXPORT(tk_set_position_transpose)
+int32_t tk_set_position_transpose(int32_t position, int32_t voice, int32_t semitones);
 TK_EXPORT(tk_add_track) int32_t tk_add_track();
 TK_EXPORT(tk_clone_track) int32_t tk_clone_track(int32_t track);
 TK_EXPORT(tk_delete_track) int32_t tk_delete_track(int32_t track);
@@ -114,8 +124,8 @@ TK_EXPORT(tk_set_instrument_name) int32_t tk_set_instrument_name(int32_t instrum
 TK_EXPORT(tk_set_instrument_field) int32_t tk_set_instrument_field(int32_t instrument, int32_t field, int32_t value);
 TK_EXPORT(tk_insert_sequence_row) int32_t tk_insert_sequence_row(int32_t instrument, int32_t row);
 TK_EXPORT(tk_delete_sequence_row) int32_t tk_delete_sequence_row(int32_t instrument, int32_t row);
-TK_EXPORT(tk_set_sequence_field) int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field,
-                                                              int32_t value);
+TK_EXPORT(tk_set_sequence_field)
+int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field, int32_t value);
 
 TK_EXPORT(tk_set_song_name) int32_t tk_set_song_name(int32_t size); // name in the input
 TK_EXPORT(tk_set_version) int32_t tk_set_version(int32_t version);
@@ -144,6 +154,11 @@ TK_EXPORT(tk_redo) int32_t tk_redo();
 // 0 when the player refuses the song (the reason in the output then).
 TK_EXPORT(tk_wav) int32_t tk_wav();
 
+// The song with its order list cut to one position (restart 0, no
+// subsongs) into the output: played, it loops that position, as a tracker
+// plays a pattern, without a seam.  0 for no such position.
+TK_EXPORT(tk_position_loop) int32_t tk_position_loop(int32_t position);
+
 // --- The player ------------------------------------------------------------------
 
 // The input's size bytes as the song to play: the first load stands still
@@ -165,8 +180,7 @@ constexpr int32_t kTrackerRenderFrames = 4096;
 TK_EXPORT(tk_player_render) int32_t tk_player_render(int32_t frames);
 TK_EXPORT(tk_player_samples) const int16_t* tk_player_samples();
 // The row heard, and the frame (counted from the player's first render) at
-// whose render it first showed: the rows change when libzelk renders a new
-// 40 ms block, so that frame is the block's first.
+// which it begins to sound.
 TK_EXPORT(tk_player_playing) int32_t tk_player_playing();
 TK_EXPORT(tk_player_position) int32_t tk_player_position();
 TK_EXPORT(tk_player_row) int32_t tk_player_row();

@@ -3,7 +3,8 @@
 // song being edited as a TrackerDocument, and the player's exports that
 // tracker-worklet.js drives.  Runs in a page, in an audio worklet and in Node.
 //
-// Beyond the interface the page was written against: startTracker and
+// Beyond the interface the page was written against: positionLoop(p) (a
+// song looping one position, for "play the position"), startTracker and
 // startTrackerNow (an instance's exports), diskSongs() (songs/index.json),
 // the worklet's processorOptions.messages (taken in before its first
 // quantum, for offline captures) and its { end: true } message.
@@ -34,11 +35,13 @@ export async function startTracker(module) {
   return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
-// Copies bytes into the module's input buffer.
+// Copies bytes (a Uint8Array or an ArrayBuffer) into the module's input
+// buffer; returns their count.
 export function putInput(core, bytes) {
-  const pointer = core.tk_input(bytes.length);
-  new Uint8Array(core.memory.buffer, pointer, bytes.length).set(bytes);
-  return bytes.length;
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const pointer = core.tk_input(view.length);
+  new Uint8Array(core.memory.buffer, pointer, view.length).set(view);
+  return view.length;
 }
 
 // The output buffer's bytes (a copy), and as text.  An audio worklet has no
@@ -111,7 +114,7 @@ export class TrackerDocument {
   }
 
   openBytes(bytes) {
-    const size = putInput(this.core, bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes));
+    const size = putInput(this.core, bytes);
     if (!this.core.tk_open_bytes(size)) return { ok: false, error: this.text() };
     this.changed();
     return { ok: true, error: '' };
@@ -160,6 +163,14 @@ export class TrackerDocument {
   wav() {
     const length = this.core.tk_wav();
     if (!length) throw new Error(`the song does not play: ${this.text()}`);
+    return outputBytes(this.core, length);
+  }
+
+  // The song with only position p in its order list (restart 0, no
+  // subsongs): the worklet given these bytes loops that position.
+  positionLoop(p) {
+    const length = this.core.tk_position_loop(p);
+    if (!length) throw new RangeError(`no position ${p}`);
     return outputBytes(this.core, length);
   }
 

@@ -83,7 +83,8 @@ TEST(TrackerCore, EditsGiveTheDocumentsBytesAndUndoToTheOpenedOnes)
          [](SongDocument& d) { return d.SetInstrumentName(2, "Pluck"); }},
         {"sequence row", [] { return tk_insert_sequence_row(1, 0); },
          [](SongDocument& d) { return d.InsertSequenceRow(1, 0); }},
-        {"song name", [] { return tk_set_song_name(Put("Night")); }, [](SongDocument& d) { return d.SetSongName("Night"); }},
+        {"song name", [] { return tk_set_song_name(Put("Night")); },
+         [](SongDocument& d) { return d.SetSongName("Night"); }},
         {"multiplier", [] { return tk_set_multiplier(2); }, [](SongDocument& d) { return d.SetMultiplier(2); }},
         {"subsong", [] { return tk_add_subsong(1); }, [](SongDocument& d) { return d.AddSubsong(1); }},
         {"refused note", [] { return tk_set_step_field(1, 0, 0, 64); },
@@ -223,6 +224,54 @@ TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace
     tk_player_stop();
     EXPECT_EQ(tk_player_playing(), 0);
     tk_player_close();
+}
+
+TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
+{
+    // Rows of 3 ticks begin anywhere in libzelk's blocks of 2 x multiplier
+    // ticks, and on a block's edge when the row before ends with the block.
+    tk_new_song();
+    ASSERT_EQ(tk_add_track(), 1);
+    ASSERT_EQ(tk_set_position_track(0, 0, 1), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 2, 0xF), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 3, 3), 1);
+    for (const int32_t multiplier : {1, 2}) {
+        SCOPED_TRACE(multiplier);
+        ASSERT_EQ(tk_set_multiplier(multiplier), 1);
+        tk_player_close();
+        ASSERT_EQ(tk_player_load(Put(tk_bytes(), static_cast<size_t>(tk_bytes_length()))), 1);
+        ASSERT_EQ(tk_player_play(0), 1);
+        const int32_t tickFrames = 882 / multiplier;
+        for (int32_t frames = 0; frames < 44100; frames += 128) {
+            tk_player_render(128);
+            const int32_t row = tk_player_row();
+            EXPECT_EQ(tk_player_row_frame(), row * 3 * tickFrames) << "at frame " << frames;
+        }
+    }
+    tk_player_close();
+}
+
+TEST(TrackerCore, APositionLoopPlaysThatPositionAgainAndAgain)
+{
+    SongDocument twin;
+    OpenDiskSong(4, twin);
+    const int32_t length = tk_position_loop(3);
+    ASSERT_GT(length, 0);
+    const std::string bytes = Output(length);
+    zelk_song* loop = zelk_open(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(loop, nullptr);
+    zelk_position entry{};
+    ASSERT_EQ(zelk_get_position(loop, 0, &entry), ZELK_OK);
+    for (int voice = 0; voice < 4; ++voice) {
+        EXPECT_EQ(entry.track[voice], twin.Song().positions[3].track[static_cast<size_t>(voice)]);
+        EXPECT_EQ(entry.transpose[voice], twin.Song().positions[3].transpose[static_cast<size_t>(voice)]);
+    }
+    zelk_info info{};
+    zelk_get_info(loop, &info);
+    EXPECT_EQ(info.position_count, 1);
+    EXPECT_EQ(info.restart_position, 0);
+    zelk_close(loop);
+    EXPECT_EQ(tk_position_loop(99), 0);
 }
 
 TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
