@@ -80,7 +80,7 @@ const state = {
   file: null,         // { name, handle, kind } of the file the song came from
   changesSeen: -1,
   audio: null,        // { context, node } once sound has started
-  playing: null,      // null, or { loopPosition } (-1 when the whole song plays)
+  playing: null,      // null, or { loopPosition, started }: loopPosition -1 when the song plays
   heardQueue: [],
   heard: null,        // { position, row, playing, levels }
   heldKeys: new Map(), // key code → voice it auditions on
@@ -821,11 +821,19 @@ function startAudio() {
   return audio;
 }
 
+// The worklet plays the document's bytes; while one position plays, a song
+// of that position alone, which it loops without a seam.  Either replaces
+// the song playing in place.
 function sendSong() {
   const audio = state.audio;
-  if (!audio?.node || audio.sent === doc().changes) return;
-  audio.sent = doc().changes;
-  audio.node.port.postMessage({ song: doc().bytes(), changes: doc().changes });
+  if (!audio?.node) return;
+  const playing = state.playing;
+  if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
+  const loop = playing?.loopPosition ?? -1;
+  const version = `${doc().changes}/${loop}`;
+  if (audio.sent === version) return;
+  audio.sent = version;
+  audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
 }
 
 // Messages go once the worklet is there, in the order given.
@@ -838,11 +846,9 @@ function heardFromWorklet(data) {
   if (data.heard) {
     state.heardQueue.push(data);
     if (state.heardQueue.length > MOST_REPORTS_WAITING) state.heardQueue.shift();
-    // A looped position starts again as soon as the worklet has moved on.
+    // The looped position's song has that position alone.
     const loop = state.playing?.loopPosition ?? -1;
-    if (loop >= 0 && data.heard.playing && data.heard.position !== loop) {
-      state.audio.node.port.postMessage({ playFrom: { position: loop, row: 0 } });
-    }
+    if (loop >= 0) data.heard.position = loop;
   } else if (data.error) {
     showMessage(`The player refuses the song: ${data.error}`);
   }
@@ -891,6 +897,8 @@ function followHeard() {
 function play(message, loopPosition = -1) {
   state.heardQueue = [];
   state.playing = { loopPosition, started: false };
+  startAudio();
+  sendSong();
   toWorklet(message);
 }
 
@@ -898,7 +906,9 @@ function stop() {
   state.playing = null;
   state.heard = null;
   state.heardQueue = [];
-  if (state.audio) toWorklet({ stop: true });
+  if (!state.audio) return;
+  sendSong();
+  toWorklet({ stop: true });
 }
 
 function setMute() {
@@ -1139,7 +1149,7 @@ const actions = {
   'previous-position': () => goTo({ position: state.cursor.position - 1 }),
   'next-position': () => goTo({ position: state.cursor.position + 1 }),
   'play-song': () => play({ play: state.subsong }),
-  'play-position': () => play({ playFrom: { position: state.cursor.position, row: 0 } }, state.cursor.position),
+  'play-position': () => play({ play: 0 }, state.cursor.position),
   'play-cursor': () => play({ playFrom: { position: state.cursor.position, row: state.cursor.row } }),
   'stop': () => stop(),
   'follow': () => { state.follow = !state.follow; },
