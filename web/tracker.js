@@ -11,8 +11,8 @@ const VOICES = 4;
 const SAMPLE_RATE = 44100;
 const LOWEST_NOTE = 1;
 const HIGHEST_NOTE = 60;
-const STORED_NOTES = 63; // C-6..D-6 are kept but not played
 const MOST_EDIT_STEP = 16;
+const STEP_INSTRUMENTS = 63;
 const PAGE_ROWS = 16;
 // Reports of the heard row wait for their time; a hidden tab, which draws no
 // frames, keeps only the newest.
@@ -696,7 +696,10 @@ function moveDownByStep() {
 function enterNote(note) {
   const { row } = state.cursor;
   const edits = [...ownTrackEdits(), () => doc().setStepField(cursorTrack(), row, 'note', note)];
-  if (state.instrument > 0) edits.push(() => doc().setStepField(cursorTrack(), row, 'instrument', state.instrument));
+  // Steps start instruments 1..63; a note goes in without one beyond those.
+  if (state.instrument > 0 && state.instrument <= STEP_INSTRUMENTS) {
+    edits.push(() => doc().setStepField(cursorTrack(), row, 'instrument', state.instrument));
+  }
   if (report(grouped(`Note ${noteName(note)}`, edits))) moveDownByStep();
 }
 
