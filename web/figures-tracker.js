@@ -14,7 +14,7 @@ const screenshotAt = options.indexOf('--screenshot');
 const screenshot = screenshotAt >= 0 ? resolve(options.splice(screenshotAt, 2)[1]) : null;
 const site = resolve(options[0] ?? join(import.meta.dirname, '../build-web/site'));
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const TRACKER_FILES = ['tracker.html', 'tracker.css', 'tracker.js', 'tracker-keys.js', 'tracker-store.js',
+const TRACKER_FILES = ['tracker.html', 'tracker.css', 'tracker.js', 'tracker-keys.js', 'tracker-store.js', 'tracker-drawings.js', 'tracker-midi.js',
   'tracker-core.js', 'tracker-worklet.js', 'tracker.wasm'];
 const KEYS = 1000;
 const EDITS = 10000;

@@ -5,6 +5,8 @@
 // browser's storage.  Main thread.
 import { createTrackerDocument, diskSongs, loadTrackerModule } from './tracker-core.js';
 import { ACTIONS, OCTAVES, actionOf, hexDigit, pianoSemitone, readableKey } from './tracker-keys.js';
+import { drawEnvelope, drawWaveform } from './tracker-drawings.js';
+import { listenToMidi } from './tracker-midi.js';
 import { SessionStore, linkFragment, songOfFragment } from './tracker-store.js';
 
 const VOICES = 4;
@@ -439,8 +441,8 @@ function drawInstruments() {
   setValue($('instrument-name'), instrument.name);
   for (const input of $('instrument-fields').querySelectorAll('input')) setValue(input, instrument[input.dataset.field]);
   drawSequence(instrument);
-  drawEnvelope(instrument);
-  drawWaveform(instrument);
+  drawEnvelope($('envelope'), instrument);
+  drawWaveform($('waveform'), instrument);
 }
 
 function sequenceNoteText(entry) {
@@ -475,71 +477,6 @@ function drawSequence(instrument) {
       if (input.dataset.field === 'waveform') input.title = WAVEFORM_NAMES[entry.waveform];
     }
   });
-}
-
-// The volume over ticks: attack from 0 to its level, decay to its level,
-// sustain held, release to its level.
-function drawEnvelope(instrument) {
-  const canvas = $('envelope');
-  const g = canvas.getContext('2d');
-  g.clearRect(0, 0, canvas.width, canvas.height);
-  const scale = instrument.volume / 64;
-  const points = [[0, 0]];
-  let tick = 0;
-  for (const [length, level] of [[instrument.attackLength, instrument.attackVolume],
-    [instrument.decayLength, instrument.decayVolume], [instrument.sustainLength, null],
-    [instrument.releaseLength, instrument.releaseVolume]]) {
-    tick += length;
-    points.push([tick, level ?? points[points.length - 1][1]]);
-  }
-  points.push([tick + Math.max(4, tick / 8), points[points.length - 1][1]]);
-  const width = points[points.length - 1][0] || 1;
-  g.strokeStyle = '#7fd';
-  g.beginPath();
-  points.forEach(([t, level], k) => {
-    const x = (t / width) * (canvas.width - 2) + 1;
-    const y = canvas.height - 2 - (level / 64) * scale * (canvas.height - 4);
-    if (k === 0) g.moveTo(x, y);
-    else g.lineTo(x, y);
-  });
-  g.stroke();
-}
-
-// The waveform the voice starts with: the sequence's first waveform (or a
-// triangle) at 4 << wave length samples, the square at its lower width,
-// smoothed as the filter's lower limit smooths it.
-function drawWaveform(instrument) {
-  const canvas = $('waveform');
-  const g = canvas.getContext('2d');
-  g.clearRect(0, 0, canvas.width, canvas.height);
-  const chosen = instrument.sequence.find((entry) => entry.waveform >= 1 && entry.waveform <= 4)?.waveform ?? 1;
-  const length = 4 << Math.min(instrument.waveLength, 5);
-  const width = clamp(instrument.squareLowerLimit, 1, 63) / 64;
-  let noise = 0x1234;
-  const samples = Array.from({ length }, (_, i) => {
-    const phase = i / length;
-    if (chosen === 1) return phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
-    if (chosen === 2) return 2 * phase - 1;
-    if (chosen === 3) return phase < width ? 1 : -1;
-    noise = (noise * 1103515245 + 12345) & 0x7fffffff;
-    return (noise / 0x3fffffff) - 1;
-  });
-  const filter = instrument.filterLowerLimit;
-  if (filter > 0 && filter < 32) {
-    const k = filter / 32;
-    for (let i = 1; i < samples.length; i++) samples[i] = samples[i - 1] + k * (samples[i] - samples[i - 1]);
-  }
-  g.strokeStyle = '#fd7';
-  g.beginPath();
-  samples.forEach((value, i) => {
-    const x0 = (i / length) * canvas.width;
-    const x1 = ((i + 1) / length) * canvas.width;
-    const y = canvas.height / 2 - value * (canvas.height / 2 - 3);
-    if (i === 0) g.moveTo(x0, y);
-    else g.lineTo(x0, y);
-    g.lineTo(x1, y);
-  });
-  g.stroke();
 }
 
 function drawUndo() {
@@ -1388,53 +1325,11 @@ function buildHelp() {
 
 // --- MIDI ---------------------------------------------------------------------------------
 
-const NOTE_ON = 0x90;
-const NOTE_OFF = 0x80;
-// MIDI note 36 (C2 on most keyboards) is the song's C-1.
-const MIDI_LOWEST = 36;
-
-function onMidiMessage({ data }) {
-  const [status, key, velocity] = data;
-  const kind = status & 0xF0;
-  const note = key - MIDI_LOWEST + LOWEST_NOTE;
-  const source = `midi-${key}`;
-  if (kind === NOTE_ON && velocity > 0) {
-    if (note >= LOWEST_NOTE && note <= HIGHEST_NOTE) {
-      playNote(note, source);
-      update(true);
-    }
-  } else if (kind === NOTE_OFF || kind === NOTE_ON) {
-    releaseNote(source);
-  }
-}
-
-async function listenToMidi() {
-  const select = $('midi-inputs');
-  if (!navigator.requestMIDIAccess) {
-    select.options[0].text = 'not offered by this browser';
-    return;
-  }
-  let access;
-  try {
-    access = await navigator.requestMIDIAccess();
-  } catch {
-    select.options[0].text = 'not allowed';
-    return;
-  }
-  const list = () => {
-    const chosen = select.value;
-    select.length = 1;
-    select.options[0].text = 'all inputs';
-    for (const input of access.inputs.values()) select.add(new Option(input.name || input.id, input.id));
-    select.value = [...select.options].some((option) => option.value === chosen) ? chosen : '';
-    for (const input of access.inputs.values()) {
-      input.onmidimessage = (message) => {
-        if (!select.value || select.value === input.id) onMidiMessage(message);
-      };
-    }
-  };
-  access.onstatechange = list;
-  list();
+// Notes from a MIDI keyboard play and enter as the computer's keys do.
+function onMidiNote(note, source, down) {
+  if (!down) return releaseNote(source);
+  playNote(note, source);
+  update(true);
 }
 
 // --- Start --------------------------------------------------------------------------------
@@ -1475,7 +1370,7 @@ async function start() {
   }
   await restoreOrStart();
   loadDiskSongs();
-  listenToMidi();
+  listenToMidi($('midi-inputs'), onMidiNote);
   update();
   pattern.focus();
   window.tracker.ready = true;
