@@ -8,6 +8,7 @@
 #include "replayer/ZelkFormat.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -64,12 +65,22 @@ void PutStereo(const int32_t* left, const int32_t* right, int32_t count, int32_t
     }
 }
 
+// As new does: a build without exceptions (the browser's) ends here instead.
+[[noreturn]] void OutOfMemory()
+{
+#if defined(__cpp_exceptions)
+    throw std::bad_alloc();
+#else
+    std::abort();
+#endif
+}
+
 } // namespace
 
 int ZelkSong::Load(const uint8_t* data, size_t size, std::string& error)
 {
     const WaveformBank* bank = SharedBank();
-    if (!bank) throw std::bad_alloc();
+    if (!bank) OutOfMemory();
     if (size > static_cast<size_t>(INT32_MAX)) {
         error = "not a playable song: larger than 2 GiB";
         return ZELK_ERROR_REFUSED;
@@ -80,7 +91,7 @@ int ZelkSong::Load(const uint8_t* data, size_t size, std::string& error)
         error = "not a playable song: " + player.LoadFailure();
         return ZELK_ERROR_REFUSED;
     }
-    if (!mixer.Init(ZELK_DEFAULT_SAMPLE_RATE, 16, kFramesPerBlock, 1.0f)) throw std::bad_alloc();
+    if (!mixer.Init(ZELK_DEFAULT_SAMPLE_RATE, 16, kFramesPerBlock, 1.0f)) OutOfMemory();
     mixer.player = &player;
     Restart(0, -1);
     return ZELK_OK;

@@ -24,6 +24,23 @@ void WriteError(char* error, size_t size, const std::string& reason)
     if (error && size > 0) std::snprintf(error, size, "%s", reason.c_str());
 }
 
+// The call's result, or ZELK_ERROR_MEMORY when an allocation failed.  A build
+// without exceptions (the browser's) has nothing to catch: a failed
+// allocation ends it there, as any other does.
+template <typename Call>
+int GuardMemory(Call call)
+{
+#if defined(__cpp_exceptions)
+    try {
+        return call();
+    } catch (const std::bad_alloc&) {
+        return ZELK_ERROR_MEMORY;
+    }
+#else
+    return call();
+#endif
+}
+
 } // namespace
 
 const char* zelk_version(void)
@@ -49,12 +66,15 @@ zelk_song* zelk_open(const void* data, size_t size, char* error, size_t error_si
     if (!data && size > 0) {
         reason = "no song: the data pointer is null";
     } else {
-        try {
+        zelk_song* opened = nullptr;
+        const int result = GuardMemory([&] {
             auto handle = std::make_unique<zelk_song>();
-            if (handle->song.Load(static_cast<const uint8_t*>(data), size, reason) == ZELK_OK) return handle.release();
-        } catch (const std::bad_alloc&) {
-            reason = "out of memory";
-        }
+            const int loaded = handle->song.Load(static_cast<const uint8_t*>(data), size, reason);
+            if (loaded == ZELK_OK) opened = handle.release();
+            return loaded;
+        });
+        if (opened) return opened;
+        if (result == ZELK_ERROR_MEMORY) reason = "out of memory";
     }
     WriteError(error, error_size, reason);
     return nullptr;
@@ -117,14 +137,10 @@ int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, si
         return ZELK_ERROR_NULL;
     }
     std::string reason;
-    try {
-        const int result = song->song.Replace(static_cast<const uint8_t*>(data), size, reason);
-        if (result != ZELK_OK) WriteError(error, error_size, reason);
-        return result;
-    } catch (const std::bad_alloc&) {
-        WriteError(error, error_size, "out of memory");
-        return ZELK_ERROR_MEMORY;
-    }
+    const int result = GuardMemory([&] { return song->song.Replace(static_cast<const uint8_t*>(data), size, reason); });
+    if (result == ZELK_ERROR_MEMORY) reason = "out of memory";
+    if (result != ZELK_OK) WriteError(error, error_size, reason);
+    return result;
 }
 
 int zelk_stop(zelk_song* song)
@@ -187,31 +203,19 @@ int zelk_subsong_start(const zelk_song* song, int subsong)
 int zelk_measure(const zelk_song* song, int subsong, int passes, zelk_length* length)
 {
     if (!song || !length) return ZELK_ERROR_NULL;
-    try {
-        return song->song.Measure(subsong, passes, *length);
-    } catch (const std::bad_alloc&) {
-        return ZELK_ERROR_MEMORY;
-    }
+    return GuardMemory([&] { return song->song.Measure(subsong, passes, *length); });
 }
 
 int zelk_measure_within(const zelk_song* song, int subsong, int passes, long long tick_budget, zelk_length* length)
 {
     if (!song || !length) return ZELK_ERROR_NULL;
-    try {
-        return song->song.MeasureWithin(subsong, passes, tick_budget, *length);
-    } catch (const std::bad_alloc&) {
-        return ZELK_ERROR_MEMORY;
-    }
+    return GuardMemory([&] { return song->song.MeasureWithin(subsong, passes, tick_budget, *length); });
 }
 
 int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count)
 {
     if (!song || !passes) return ZELK_ERROR_NULL;
-    try {
-        return song->song.MeasureSubsongs(tick_budget, passes, count);
-    } catch (const std::bad_alloc&) {
-        return ZELK_ERROR_MEMORY;
-    }
+    return GuardMemory([&] { return song->song.MeasureSubsongs(tick_budget, passes, count); });
 }
 
 int zelk_get_storage(const zelk_song* song, zelk_storage* out)

@@ -135,6 +135,7 @@ TEST(RenderExport, OptionsGiveWhatTheLibraryGives)
              zelk_set_interpolation(s, 1);
          }},
         {"--loops 2", 1, [](zelk_song* s) { zelk_set_passes(s, 2); }},
+        {"--from 2:16", 1, [](zelk_song* s) { zelk_jump(s, 2, 16); }}, // a whole pass counted from the jump
     };
     for (const Case& c : cases) {
         const ToolResult run = Render(std::string("-o out.wav ") + c.options);
@@ -214,6 +215,10 @@ TEST(RenderExport, BadArgumentsExitTwoAndLeaveNoFile)
         "-o out.wav --subsong 0x0",
         "-o out.wav --subsong 1e0",
         "-o out.wav --loops +1",
+        "-o out.wav --from 1:",
+        "-o out.wav --from -1",
+        "-o out.wav --from 999",
+        "-o out.wav --from 0:255",
     };
     for (const char* arguments : cases) {
         const ToolResult run = Render(arguments);

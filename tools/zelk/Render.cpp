@@ -40,6 +40,8 @@ const CommandSyntax kSyntax{
              "  --loops N       render N passes (default 1); a pass lasts until the song\n"
              "                  first returns to a position, at most 10 minutes\n"
              "  --subsong K     start subsong K (default 0, the whole song)\n"
+             "  --from P[:R]    start at row R (default 0) of position P instead, as a\n"
+             "                  jump in the song would; a pass is counted from there\n"
              "  --rate HZ       8000..192000 (default 44100; 48000 for opus)\n"
              "  --stereo        voices 0 and 3 left, 1 and 2 right\n"
              "  --separation P  stereo separation 0..100 (default 100; 0 is mono on both)\n"
@@ -56,6 +58,7 @@ const CommandSyntax kSyntax{
         {.name = "--seconds", .value = "S"},
         {.name = "--loops", .value = "N", .low = 1, .high = kMaxLoops},
         {.name = "--subsong", .value = "K", .low = 0, .high = 255},
+        {.name = "--from", .value = "P[:R]"},
         {.name = "--rate", .value = "HZ", .low = ZELK_MIN_SAMPLE_RATE, .high = ZELK_MAX_SAMPLE_RATE},
         {.name = "--stereo"},
         {.name = "--separation", .value = "P", .low = 0, .high = 100},
@@ -76,6 +79,8 @@ struct RenderOptions {
     double seconds = 0;      // 0: whole passes
     int32_t loops = 0;       // 0: not given (one pass)
     int32_t subsong = 0;
+    int32_t fromPosition = -1; // -1: the subsong's start
+    int32_t fromRow = 0;
     int32_t rate = 0;        // 0: the format's default
     bool stereo = false;
     int32_t separation = -1; // -1: not given
@@ -102,6 +107,15 @@ bool ParseVoices(std::string_view text, uint32_t& mask)
     mask = 0;
     for (const int32_t voice : voices) mask |= 1u << voice;
     return true;
+}
+
+// "3" or "3:16": a position and a row, both plain decimal numbers.
+bool ParseStart(std::string_view text, int32_t& position, int32_t& row)
+{
+    const size_t colon = text.find(':');
+    row = 0;
+    return ParseWholeNumber(text.substr(0, colon), 0, 0xFFFF, position) &&
+           (colon == std::string_view::npos || ParseWholeNumber(text.substr(colon + 1), 0, 0xFF, row));
 }
 
 int Refuse(const std::string& message)
@@ -139,6 +153,9 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
         return wants("--solo", "voices 0..3 separated by commas");
     }
     options.muted = mute | (solo ? ~solo & 15u : 0u);
+    if (line.Has("--from") && !ParseStart(line.Value("--from"), options.fromPosition, options.fromRow)) {
+        return wants("--from", "a position, or a position and a row, such as 3 or 3:16");
+    }
     options.loops = line.Number("--loops", 0);
     options.subsong = line.Number("--subsong", 0);
     options.rate = line.Number("--rate", 0);
@@ -177,7 +194,8 @@ bool SetUp(zelk_song* song, const RenderOptions& options, uint32_t muteMask)
            zelk_set_interpolation(song, options.interpolate ? 1 : 0) == ZELK_OK &&
            zelk_set_mute_mask(song, muteMask) == ZELK_OK &&
            zelk_set_passes(song, options.seconds > 0 ? 0 : std::max(options.loops, 1)) == ZELK_OK &&
-           zelk_select_subsong(song, options.subsong) == ZELK_OK;
+           zelk_select_subsong(song, options.subsong) == ZELK_OK &&
+           (options.fromPosition < 0 || zelk_jump(song, options.fromPosition, options.fromRow) == ZELK_OK);
 }
 
 // The fade's gain falls in a straight line to 0 at the last frame.
@@ -216,6 +234,24 @@ bool RenderInto(zelk_song* song, SoundFileWriter& writer, int32_t channels, int6
     return writer.Finish();
 }
 
+// "3:16", as --from gave it.
+std::string FromText(const RenderOptions& options)
+{
+    return std::to_string(options.fromPosition) + ":" + std::to_string(options.fromRow);
+}
+
+// The frames the render will give, found by rendering it once; -1 when the
+// song cannot be set up.
+int64_t PassFrames(const std::string& path, const std::vector<uint8_t>& bytes, const RenderOptions& options)
+{
+    ZelkSongHandle song = OpenSong(path, bytes);
+    if (!song || !SetUp(song.get(), options, 0)) return -1;
+    std::vector<int16_t> scratch(static_cast<size_t>(kChunkFrames * (options.stereo ? 2 : 1)));
+    int64_t frames = 0;
+    for (int got; (got = zelk_render_s16(song.get(), scratch.data(), kChunkFrames)) > 0;) frames += got;
+    return frames;
+}
+
 } // namespace
 
 int RunRender(int argc, char** argv)
@@ -233,6 +269,10 @@ int RunRender(int argc, char** argv)
         return Refuse(options.songPath + " has subsongs 0.." + std::to_string(info.subsong_count - 1) + ", not " +
                       std::to_string(options.subsong));
     }
+    if (options.fromPosition >= info.position_count || options.fromRow >= info.track_length) {
+        return Refuse(options.songPath + " has positions 0.." + std::to_string(info.position_count - 1) + " and rows 0.." +
+                      std::to_string(info.track_length - 1) + ", not " + FromText(options));
+    }
     const int32_t channels = options.stereo ? 2 : 1;
     const SoundSettings settings{options.format, options.rate, channels, options.floatSamples};
     const std::string refused = RefusedSettings(settings);
@@ -244,6 +284,11 @@ int RunRender(int argc, char** argv)
         // The small tolerance keeps whole multiples of 40 ms (1 s = 25 blocks) exact.
         const auto blocks = static_cast<int64_t>(std::ceil(options.seconds * kBlocksPerSecond - 1e-9));
         total = blocks * (int64_t{options.rate} * 2 / 50);
+    } else if (options.fromPosition >= 0) {
+        // zelk_measure counts from a subsong's start: a pass from elsewhere
+        // is found by rendering it once.
+        total = PassFrames(options.songPath, bytes, options);
+        if (total < 0) return 1;
     } else {
         zelk_set_sample_rate(song.get(), options.rate);
         zelk_length length;

@@ -1,0 +1,294 @@
+// The tracker's exports as the page and the worklet call them: edits, blocks
+// and undo through them give the bytes the song document gives; the player
+// renders what libzelk renders, from the start, from a row and across a
+// replace; the WAV export is `zelk render`'s file.
+#include "tracker/TrackerCore.h"
+
+#include "editor/SongDocument.h"
+#include "zelk/zelk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> DiskSong(int k)
+{
+    std::ifstream in(std::string(ZT_SONG_DIR) + "/" + std::to_string(k) + ".zlk", std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int32_t Put(const void* data, size_t size)
+{
+    std::memcpy(tk_input(static_cast<int32_t>(size)), data, size);
+    return static_cast<int32_t>(size);
+}
+
+int32_t Put(const std::string& text)
+{
+    return Put(text.data(), text.size());
+}
+
+std::string Output(int32_t length)
+{
+    return std::string(reinterpret_cast<const char*>(tk_output()), static_cast<size_t>(length));
+}
+
+std::vector<uint8_t> CoreBytes()
+{
+    return {tk_bytes(), tk_bytes() + tk_bytes_length()};
+}
+
+void OpenDiskSong(int k, SongDocument& twin)
+{
+    const std::vector<uint8_t> bytes = DiskSong(k);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(tk_open_bytes(Put(bytes.data(), bytes.size())), 1);
+    std::string error;
+    ASSERT_TRUE(twin.OpenBytes(bytes.data(), bytes.size(), error)) << error;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<int32_t()> throughCore;
+    std::function<EditResult(SongDocument&)> onDocument;
+};
+
+TEST(TrackerCore, EditsGiveTheDocumentsBytesAndUndoToTheOpenedOnes)
+{
+    using I = InstrumentField;
+    const std::vector<EditCase> cases = {
+        {"note", [] { return tk_set_step_field(1, 3, 0, 25); },
+         [](SongDocument& d) { return d.SetStepField(1, 3, StepField::Note, 25); }},
+        {"parameter", [] { return tk_set_step_field(2, 5, 3, 0x7F); },
+         [](SongDocument& d) { return d.SetStepField(2, 5, StepField::Parameter, 0x7F); }},
+        {"insert row", [] { return tk_insert_row(1, 0); }, [](SongDocument& d) { return d.InsertRow(1, 0); }},
+        {"delete row", [] { return tk_delete_row(2, 7); }, [](SongDocument& d) { return d.DeleteRow(2, 7); }},
+        {"transpose block", [] { return tk_transpose_block(0, 0, 16, 0, 8, 12); },
+         [](SongDocument& d) { return d.TransposeBlock({.position = 0, .rows = 16, .columns = 8}, 12); }},
+        {"clone position", [] { return tk_clone_position(1); }, [](SongDocument& d) { return d.ClonePosition(1); }},
+        {"position transpose", [] { return tk_set_position_transpose(0, 2, -5); },
+         [](SongDocument& d) { return d.SetPositionTranspose(0, 2, -5); }},
+        {"add track", [] { return tk_add_track(); }, [](SongDocument& d) { return d.AddTrack(); }},
+        {"instrument field", [] { return tk_set_instrument_field(1, static_cast<int32_t>(I::VibratoDepth), 3); },
+         [](SongDocument& d) { return d.SetInstrumentField(1, I::VibratoDepth, 3); }},
+        {"instrument name", [] { return tk_set_instrument_name(2, Put("Pluck")); },
+         [](SongDocument& d) { return d.SetInstrumentName(2, "Pluck"); }},
+        {"sequence row", [] { return tk_insert_sequence_row(1, 0); },
+         [](SongDocument& d) { return d.InsertSequenceRow(1, 0); }},
+        {"song name", [] { return tk_set_song_name(Put("Night")); },
+         [](SongDocument& d) { return d.SetSongName("Night"); }},
+        {"multiplier", [] { return tk_set_multiplier(2); }, [](SongDocument& d) { return d.SetMultiplier(2); }},
+        {"subsong", [] { return tk_add_subsong(1); }, [](SongDocument& d) { return d.AddSubsong(1); }},
+        {"refused note", [] { return tk_set_step_field(1, 0, 0, 64); },
+         [](SongDocument& d) { return d.SetStepField(1, 0, StepField::Note, 64); }},
+        {"refused track", [] { return tk_delete_track(1); }, [](SongDocument& d) { return d.DeleteTrack(1); }},
+    };
+    SongDocument twin;
+    OpenDiskSong(1, twin);
+    const std::vector<uint8_t> opened = CoreBytes();
+    int32_t made = 0;
+    for (const EditCase& edit : cases) {
+        SCOPED_TRACE(edit.name);
+        const EditResult expected = edit.onDocument(twin);
+        ASSERT_EQ(edit.throughCore(), expected.Done() ? 1 : 0);
+        EXPECT_EQ(Output(tk_edit_refusal()), expected.refusal);
+        EXPECT_EQ(CoreBytes(), twin.Bytes());
+        made += expected.Done() ? 1 : 0;
+    }
+    EXPECT_GT(made, 10);
+    EXPECT_EQ(Output(tk_undo_label()), twin.UndoLabel());
+    const std::vector<uint8_t> edited = CoreBytes();
+    while (tk_can_undo()) ASSERT_EQ(tk_undo(), 1);
+    EXPECT_EQ(CoreBytes(), opened);
+    while (tk_can_redo()) ASSERT_EQ(tk_redo(), 1);
+    EXPECT_EQ(CoreBytes(), edited);
+}
+
+TEST(TrackerCore, BlocksGoThroughTheClipboardAsTheDocumentsDo)
+{
+    SongDocument twin;
+    OpenDiskSong(2, twin);
+    const BlockArea area{.position = 1, .firstRow = 4, .rows = 8, .firstColumn = 2, .columns = 6};
+    SongBlock block;
+    ASSERT_TRUE(twin.CutBlock(area, block).Done());
+    ASSERT_EQ(tk_cut_block(1, 4, 8, 2, 6), 1);
+    EXPECT_EQ(tk_block_rows(), 8);
+    EXPECT_EQ(tk_block_columns(), 6);
+    EXPECT_EQ(std::vector<uint8_t>(tk_block_values(), tk_block_values() + 48), block.values);
+    ASSERT_TRUE(twin.MixPasteBlock(0, 20, 4, block).Done());
+    ASSERT_EQ(tk_paste_block(0, 20, 4, 1), 1);
+    EXPECT_EQ(CoreBytes(), twin.Bytes());
+
+    // A block the page made: values written into the clipboard.
+    ASSERT_EQ(tk_set_block_size(1, 4), 1);
+    const uint8_t row[] = {13, 1, 0xC, 0x20};
+    std::memcpy(tk_block_values(), row, sizeof row);
+    ASSERT_TRUE(twin.PasteBlock(2, 0, 0, SongBlock{1, 4, {row, row + 4}}).Done());
+    ASSERT_EQ(tk_paste_block(2, 0, 0, 0), 1);
+    EXPECT_EQ(CoreBytes(), twin.Bytes());
+    EXPECT_EQ(tk_set_block_size(300, 4), 0);
+}
+
+TEST(TrackerCore, OpeningWhatIsNoSongKeepsTheDocumentAndSaysWhere)
+{
+    tk_new_song();
+    const std::vector<uint8_t> before = CoreBytes();
+    EXPECT_EQ(tk_info(kInfoInstruments), 1);
+    EXPECT_EQ(tk_info(kInfoPositions), 1);
+    EXPECT_EQ(Output(tk_refusal()), "");
+
+    const char garbage[] = "not a song";
+    EXPECT_EQ(tk_open_bytes(Put(garbage, sizeof garbage)), 0);
+    EXPECT_NE(Output(tk_output_length()), "");
+    EXPECT_EQ(tk_open_source(Put("song \"A\"\nversion 1\nbogus line\n")), 0);
+    EXPECT_EQ(tk_error_line(), 3);
+    EXPECT_GE(tk_error_column(), 1);
+    EXPECT_EQ(CoreBytes(), before);
+
+    // The source written reads back to the same bytes.
+    const std::string source = Output(tk_source());
+    ASSERT_EQ(tk_open_source(Put(source)), 1);
+    EXPECT_EQ(CoreBytes(), before);
+}
+
+// A fresh libzelk handle on the same bytes, set up as the player is.
+struct Reference {
+    zelk_song* song;
+    explicit Reference(const std::vector<uint8_t>& bytes) : song(zelk_open(bytes.data(), bytes.size(), nullptr, 0)) {}
+    ~Reference() { zelk_close(song); }
+    std::vector<int16_t> Render(int frames)
+    {
+        std::vector<int16_t> samples(static_cast<size_t>(frames));
+        samples.resize(static_cast<size_t>(std::max(zelk_render_s16(song, samples.data(), frames), 0)));
+        return samples;
+    }
+};
+
+// The player in the worklet's quanta of 128 frames.
+std::vector<int16_t> PlayerRender(int frames)
+{
+    std::vector<int16_t> samples;
+    while (static_cast<int>(samples.size()) < frames) {
+        const int32_t given = tk_player_render(std::min(128, frames - static_cast<int>(samples.size())));
+        samples.insert(samples.end(), tk_player_samples(), tk_player_samples() + given);
+    }
+    return samples;
+}
+
+TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace)
+{
+    const std::vector<uint8_t> song = DiskSong(3);
+    constexpr int kFrames = 44100 * 2;
+    tk_player_close();
+    ASSERT_EQ(tk_player_load(Put(song.data(), song.size())), 1);
+    EXPECT_EQ(PlayerRender(4096), std::vector<int16_t>(4096, 0)); // loaded, standing still
+
+    ASSERT_EQ(tk_player_play(0), 1);
+    Reference fromStart(song);
+    EXPECT_EQ(PlayerRender(kFrames), fromStart.Render(kFrames));
+    EXPECT_EQ(tk_player_playing(), 1);
+    zelk_playback heard{};
+    zelk_get_playback(fromStart.song, &heard);
+    EXPECT_EQ(tk_player_position(), heard.position);
+    EXPECT_EQ(tk_player_row(), heard.row);
+    // Frames count from the first render, standing still included.
+    EXPECT_LE(tk_player_row_frame(), 4096 + kFrames);
+    EXPECT_GT(tk_player_row_frame(), 4096 + kFrames - 44100 / 2); // its rows last less than half a second
+
+    ASSERT_EQ(tk_player_play_from(1, 8), 1);
+    Reference fromRow(song);
+    zelk_jump(fromRow.song, 1, 8);
+    EXPECT_EQ(PlayerRender(kFrames), fromRow.Render(kFrames));
+    EXPECT_EQ(tk_player_position(), 1);
+
+    // Another version in place: the same as libzelk's replace at the same frame.
+    SongDocument edited;
+    std::string error;
+    ASSERT_TRUE(edited.OpenBytes(song.data(), song.size(), error));
+    ASSERT_TRUE(edited.SetInstrumentField(1, InstrumentField::Volume, 20).Done());
+    ASSERT_EQ(tk_player_load(Put(edited.Bytes().data(), edited.Bytes().size())), 1);
+    ASSERT_EQ(zelk_replace(fromRow.song, edited.Bytes().data(), edited.Bytes().size(), nullptr, 0), ZELK_OK);
+    EXPECT_EQ(PlayerRender(kFrames), fromRow.Render(kFrames));
+
+    const char garbage[] = "ZLK?";
+    EXPECT_EQ(tk_player_load(Put(garbage, 4)), 0);
+    EXPECT_NE(Output(tk_output_length()), "");
+    tk_player_stop();
+    EXPECT_EQ(tk_player_playing(), 0);
+    tk_player_close();
+}
+
+TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
+{
+    // Rows of 3 ticks begin anywhere in libzelk's blocks of 2 x multiplier
+    // ticks, and on a block's edge when the row before ends with the block.
+    tk_new_song();
+    ASSERT_EQ(tk_add_track(), 1);
+    ASSERT_EQ(tk_set_position_track(0, 0, 1), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 2, 0xF), 1);
+    ASSERT_EQ(tk_set_step_field(1, 0, 3, 3), 1);
+    for (const int32_t multiplier : {1, 2}) {
+        SCOPED_TRACE(multiplier);
+        ASSERT_EQ(tk_set_multiplier(multiplier), 1);
+        tk_player_close();
+        ASSERT_EQ(tk_player_load(Put(tk_bytes(), static_cast<size_t>(tk_bytes_length()))), 1);
+        ASSERT_EQ(tk_player_play(0), 1);
+        const int32_t tickFrames = 882 / multiplier;
+        for (int32_t frames = 0; frames < 44100; frames += 128) {
+            tk_player_render(128);
+            const int32_t row = tk_player_row();
+            EXPECT_EQ(tk_player_row_frame(), row * 3 * tickFrames) << "at frame " << frames;
+        }
+    }
+    tk_player_close();
+}
+
+TEST(TrackerCore, APositionLoopPlaysThatPositionAgainAndAgain)
+{
+    SongDocument twin;
+    OpenDiskSong(4, twin);
+    const int32_t length = tk_position_loop(3);
+    ASSERT_GT(length, 0);
+    const std::string bytes = Output(length);
+    zelk_song* loop = zelk_open(bytes.data(), bytes.size(), nullptr, 0);
+    ASSERT_NE(loop, nullptr);
+    zelk_position entry{};
+    ASSERT_EQ(zelk_get_position(loop, 0, &entry), ZELK_OK);
+    for (int voice = 0; voice < 4; ++voice) {
+        EXPECT_EQ(entry.track[voice], twin.Song().positions[3].track[static_cast<size_t>(voice)]);
+        EXPECT_EQ(entry.transpose[voice], twin.Song().positions[3].transpose[static_cast<size_t>(voice)]);
+    }
+    zelk_info info{};
+    zelk_get_info(loop, &info);
+    EXPECT_EQ(info.position_count, 1);
+    EXPECT_EQ(info.restart_position, 0);
+    zelk_close(loop);
+    EXPECT_EQ(tk_position_loop(99), 0);
+}
+
+TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
+{
+    SongDocument twin;
+    OpenDiskSong(0, twin);
+    const int32_t length = tk_wav();
+    ASSERT_GT(length, 44);
+    const std::string wav = Output(length);
+
+    Reference reference(twin.Bytes());
+    zelk_length pass{};
+    ASSERT_EQ(zelk_measure(reference.song, 0, 1, &pass), ZELK_OK);
+    const std::vector<int16_t> samples = reference.Render(static_cast<int>(pass.frames));
+    ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
+    EXPECT_EQ(wav.substr(0, 16), std::string("RIFF", 4) + wav.substr(4, 4) + "WAVEfmt ");
+    EXPECT_EQ(std::memcmp(wav.data() + 44, samples.data(), 2 * samples.size()), 0); // little-endian, as WAV
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The tracker's core as the browser page calls it: plain C functions over one
+// song being edited and one song being played, compiled to a WebAssembly
+// module (tracker.wasm) whose exports they are, and natively for the tests.
+//
+// Each module instance serves one caller on one thread: the page edits the
+// document, the audio worklet's own instance plays.  Numbers cross as ints;
+// bytes and texts cross through two buffers in the module's memory: the page
+// writes into the input (tk_input) and reads what a call made from the output
+// (tk_output, tk_output_length).  Edits return 1 when made and 0 when refused,
+// with the reason in tk_edit_refusal.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__wasm__)
+#define TK_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+#else
+#define TK_EXPORT(name) extern "C"
+#endif
+
+// --- Buffers -------------------------------------------------------------------
+
+TK_EXPORT(tk_input) uint8_t* tk_input(int32_t size); // room for size bytes; null for a negative size
+TK_EXPORT(tk_output) const uint8_t* tk_output();
+TK_EXPORT(tk_output_length) int32_t tk_output_length();
+
+// --- The document --------------------------------------------------------------
+
+// A new song: one position, one instrument that sounds, no history.
+TK_EXPORT(tk_new_song) void tk_new_song();
+// The input's size bytes as a song file or a source.  On failure the
+// document stays as it was and the output holds the reason (and
+// tk_error_line/column the place in a source; line 0 when it parsed but
+// made no file).
+TK_EXPORT(tk_open_bytes) int32_t tk_open_bytes(int32_t size);
+TK_EXPORT(tk_open_source) int32_t tk_open_source(int32_t size);
+TK_EXPORT(tk_error_line) int32_t tk_error_line();
+TK_EXPORT(tk_error_column) int32_t tk_error_column();
+
+TK_EXPORT(tk_bytes) const uint8_t* tk_bytes();
+TK_EXPORT(tk_bytes_length) int32_t tk_bytes_length();
+// These write the output and return its length.
+TK_EXPORT(tk_source) int32_t tk_source();
+TK_EXPORT(tk_refusal) int32_t tk_refusal(); // empty when the player takes the song
+TK_EXPORT(tk_song_name) int32_t tk_song_name();
+TK_EXPORT(tk_instrument_name) int32_t tk_instrument_name(int32_t instrument);
+
+// Warnings: k from 0.  part: 0 song, 1 subsong, 2 position, 3 track,
+// 4 instrument, 5 sequence.
+TK_EXPORT(tk_warning_count) int32_t tk_warning_count();
+TK_EXPORT(tk_warning_message) int32_t tk_warning_message(int32_t k);
+TK_EXPORT(tk_warning_part) int32_t tk_warning_part(int32_t k);
+TK_EXPORT(tk_warning_index) int32_t tk_warning_index(int32_t k);
+TK_EXPORT(tk_warning_row) int32_t tk_warning_row(int32_t k);
+TK_EXPORT(tk_warning_field) int32_t tk_warning_field(int32_t k);
+TK_EXPORT(tk_warning_where) int32_t tk_warning_where(int32_t k); // "track 3 row 5 note"
+
+// The model, field by field; -1 for what does not exist.
+enum TrackerInfo {
+    kInfoVersion,
+    kInfoMultiplier,
+    kInfoTrackLength,
+    kInfoRestart,
+    kInfoPositions,
+    kInfoTracks,
+    kInfoInstruments,
+    kInfoSubsongs
+};
+TK_EXPORT(tk_info) int32_t tk_info(int32_t what);
+TK_EXPORT(tk_subsong_start) int32_t tk_subsong_start(int32_t subsong);         // subsongs count from 1
+TK_EXPORT(tk_step) int32_t tk_step(int32_t track, int32_t row, int32_t field); // field: a StepField
+TK_EXPORT(tk_position_track) int32_t tk_position_track(int32_t position, int32_t voice);
+TK_EXPORT(tk_position_transpose) int32_t tk_position_transpose(int32_t position, int32_t voice);
+TK_EXPORT(tk_instrument_field) int32_t tk_instrument_field(int32_t instrument, int32_t field); // an InstrumentField
+TK_EXPORT(tk_sequence_length) int32_t tk_sequence_length(int32_t instrument);
+TK_EXPORT(tk_sequence_field)
+int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
+
+// --- Edits: 1 made, 0 refused ---------------------------------------------------
+
+TK_EXPORT(tk_edit_refusal) int32_t tk_edit_refusal(); // the last edit's reason, in the output
+// A transpose's notes left as they were: their track and row.
+TK_EXPORT(tk_kept_note_count) int32_t tk_kept_note_count();
+TK_EXPORT(tk_kept_note_track) int32_t tk_kept_note_track(int32_t k);
+TK_EXPORT(tk_kept_note_row) int32_t tk_kept_note_row(int32_t k);
+
+TK_EXPORT(tk_set_step_field) int32_t tk_set_step_field(int32_t track, int32_t row, int32_t field, int32_t value);
+TK_EXPORT(tk_insert_row) int32_t tk_insert_row(int32_t track, int32_t row);
+TK_EXPORT(tk_delete_row) int32_t tk_delete_row(int32_t track, int32_t row);
+
+// Blocks go through one clipboard: copy and cut fill it, paste reads it.
+TK_EXPORT(tk_copy_block)
+int32_t tk_copy_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_cut_block)
+int32_t tk_cut_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_clear_block)
+int32_t tk_clear_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns);
+TK_EXPORT(tk_transpose_block)
+int32_t tk_transpose_block(int32_t position, int32_t firstRow, int32_t rows, int32_t firstColumn, int32_t columns,
+                           int32_t semitones);
+TK_EXPORT(tk_block_rows) int32_t tk_block_rows();
+TK_EXPORT(tk_block_columns) int32_t tk_block_columns();
+TK_EXPORT(tk_block_values) uint8_t* tk_block_values();
+// Makes the clipboard rows x columns (its values then written at tk_block_values); 0 when too large.
+TK_EXPORT(tk_set_block_size) int32_t tk_set_block_size(int32_t rows, int32_t columns);
+TK_EXPORT(tk_paste_block) int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mix);
+TK_EXPORT(tk_transpose_track) int32_t tk_transpose_track(int32_t track, int32_t semitones);
+
+TK_EXPORT(tk_add_position) int32_t tk_add_position(int32_t at);
+TK_EXPORT(tk_clone_position) int32_t tk_clone_position(int32_t position);
+TK_EXPORT(tk_delete_position) int32_t tk_delete_position(int32_t position);
+TK_EXPORT(tk_move_position) int32_t tk_move_position(int32_t from, int32_t to);
+TK_EXPORT(tk_set_position_track) int32_t tk_set_position_track(int32_t position, int32_t voice, int32_t track);
+TK_EXPORT(tk_set_position_transpose)
+int32_t tk_set_position_transpose(int32_t position, int32_t voice, int32_t semitones);
+TK_EXPORT(tk_add_track) int32_t tk_add_track();
+TK_EXPORT(tk_clone_track) int32_t tk_clone_track(int32_t track);
+TK_EXPORT(tk_delete_track) int32_t tk_delete_track(int32_t track);
+
+TK_EXPORT(tk_add_instrument) int32_t tk_add_instrument();
+TK_EXPORT(tk_clone_instrument) int32_t tk_clone_instrument(int32_t instrument);
+TK_EXPORT(tk_delete_instrument) int32_t tk_delete_instrument(int32_t instrument);
+TK_EXPORT(tk_set_instrument_name) int32_t tk_set_instrument_name(int32_t instrument, int32_t size); // name in the input
+TK_EXPORT(tk_set_instrument_field) int32_t tk_set_instrument_field(int32_t instrument, int32_t field, int32_t value);
+TK_EXPORT(tk_insert_sequence_row) int32_t tk_insert_sequence_row(int32_t instrument, int32_t row);
+TK_EXPORT(tk_delete_sequence_row) int32_t tk_delete_sequence_row(int32_t instrument, int32_t row);
+TK_EXPORT(tk_set_sequence_field)
+int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field, int32_t value);
+
+TK_EXPORT(tk_set_song_name) int32_t tk_set_song_name(int32_t size); // name in the input
+TK_EXPORT(tk_set_version) int32_t tk_set_version(int32_t version);
+TK_EXPORT(tk_set_multiplier) int32_t tk_set_multiplier(int32_t multiplier);
+TK_EXPORT(tk_set_track_length) int32_t tk_set_track_length(int32_t length);
+TK_EXPORT(tk_set_restart) int32_t tk_set_restart(int32_t position);
+TK_EXPORT(tk_add_subsong) int32_t tk_add_subsong(int32_t start);
+TK_EXPORT(tk_delete_subsong) int32_t tk_delete_subsong(int32_t subsong);
+TK_EXPORT(tk_set_subsong_start) int32_t tk_set_subsong_start(int32_t subsong, int32_t start);
+
+// --- Undo ----------------------------------------------------------------------
+
+TK_EXPORT(tk_begin_group) void tk_begin_group(int32_t size); // label in the input
+TK_EXPORT(tk_end_group) void tk_end_group();
+TK_EXPORT(tk_can_undo) int32_t tk_can_undo();
+TK_EXPORT(tk_can_redo) int32_t tk_can_redo();
+TK_EXPORT(tk_undo_label) int32_t tk_undo_label(); // in the output
+TK_EXPORT(tk_redo_label) int32_t tk_redo_label();
+TK_EXPORT(tk_undo) int32_t tk_undo();
+TK_EXPORT(tk_redo) int32_t tk_redo();
+
+// --- Export ----------------------------------------------------------------------
+
+// The document's song as `zelk render` writes it by default (one pass of
+// subsong 0, 44,100 Hz 16-bit mono WAV, the 44-byte header) into the output;
+// 0 when the player refuses the song (the reason in the output then).
+TK_EXPORT(tk_wav) int32_t tk_wav();
+
+// The song with its order list cut to one position (restart 0, no
+// subsongs) into the output: played, it loops that position, as a tracker
+// plays a pattern, without a seam.  0 for no such position.
+TK_EXPORT(tk_position_loop) int32_t tk_position_loop(int32_t position);
+
+// --- The player ------------------------------------------------------------------
+
+// The input's size bytes as the song to play: the first load stands still
+// until told to play; a later one replaces the song in place, the playback
+// going on where it stands.  0 when refused (the reason in the output, the
+// song before playing on).
+TK_EXPORT(tk_player_load) int32_t tk_player_load(int32_t size);
+TK_EXPORT(tk_player_close) void tk_player_close();
+TK_EXPORT(tk_player_play) int32_t tk_player_play(int32_t subsong); // 0 the whole song
+// From a row, as a render started at subsong 0 and jumped there.
+TK_EXPORT(tk_player_play_from) int32_t tk_player_play_from(int32_t position, int32_t row);
+TK_EXPORT(tk_player_stop) void tk_player_stop();
+TK_EXPORT(tk_player_audition) int32_t tk_player_audition(int32_t voice, int32_t note, int32_t instrument);
+TK_EXPORT(tk_player_release) int32_t tk_player_release(int32_t voice);
+TK_EXPORT(tk_player_mute) int32_t tk_player_mute(int32_t mask);
+// Renders frames (at most kTrackerRenderFrames) 16-bit samples at
+// tk_player_samples, silence where nothing sounds; returns the frames given.
+constexpr int32_t kTrackerRenderFrames = 4096;
+TK_EXPORT(tk_player_render) int32_t tk_player_render(int32_t frames);
+TK_EXPORT(tk_player_samples) const int16_t* tk_player_samples();
+// The row heard, and the frame (counted from the player's first render) at
+// which it begins to sound.
+TK_EXPORT(tk_player_playing) int32_t tk_player_playing();
+TK_EXPORT(tk_player_position) int32_t tk_player_position();
+TK_EXPORT(tk_player_row) int32_t tk_player_row();
+TK_EXPORT(tk_player_row_frame) double tk_player_row_frame();
+TK_EXPORT(tk_player_level) int32_t tk_player_level(int32_t voice); // 0..64

@@ -1,0 +1,335 @@
+// The tracker's core for the page and for its audio worklet: the module
+// tracker.wasm (tracker/TrackerCore.h) started on an instance of its own, the
+// song being edited as a TrackerDocument, and the player's exports that
+// tracker-worklet.js drives.  Runs in a page, in an audio worklet and in Node.
+//
+// Beyond the interface the page was written against: positionLoop(p) (a
+// song looping one position, for "play the position"), startTracker and
+// startTrackerNow (an instance's exports), diskSongs() (songs/index.json),
+// the worklet's processorOptions.messages (taken in before its first
+// quantum, for offline captures) and its { end: true } message.
+import { Wasi } from './wasi.js';
+
+// The module, compiled: from its address, or from its bytes (Node's tests).
+export async function loadTrackerModule(source = 'tracker.wasm') {
+  if (source instanceof WebAssembly.Module) return source;
+  if (source instanceof ArrayBuffer || ArrayBuffer.isView(source)) return WebAssembly.compile(source);
+  return WebAssembly.compileStreaming(fetch(source));
+}
+
+function initialized(instance, wasi) {
+  wasi.memory = instance.exports.memory;
+  instance.exports._initialize();
+  return instance.exports;
+}
+
+// A fresh instance's exports at once, for a caller that cannot wait (the
+// worklet's constructor).
+export function startTrackerNow(module) {
+  const wasi = new Wasi();
+  return initialized(new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
+}
+
+export async function startTracker(module) {
+  const wasi = new Wasi();
+  return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
+}
+
+// Copies bytes (a Uint8Array or an ArrayBuffer) into the module's input
+// buffer; returns their count.
+export function putInput(core, bytes) {
+  const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const pointer = core.tk_input(view.length);
+  new Uint8Array(core.memory.buffer, pointer, view.length).set(view);
+  return view.length;
+}
+
+// The output buffer's bytes (a copy), and as text.  An audio worklet has no
+// TextDecoder: its texts (the player's reasons) are plain ASCII.
+export function outputBytes(core, length = core.tk_output_length()) {
+  return new Uint8Array(core.memory.buffer, core.tk_output(), length).slice();
+}
+
+export function outputText(core, length = core.tk_output_length()) {
+  const bytes = new Uint8Array(core.memory.buffer, core.tk_output(), length);
+  if (typeof TextDecoder !== 'undefined') return new TextDecoder().decode(bytes);
+  return String.fromCharCode(...bytes);
+}
+
+// The names of fields, in the order of the module's numbers for them.
+export const STEP_FIELDS = ['note', 'instrument', 'command', 'parameter'];
+export const INSTRUMENT_FIELDS = [
+  'volume', 'waveLength', 'attackLength', 'attackVolume', 'decayLength', 'decayVolume', 'sustainLength',
+  'releaseLength', 'releaseVolume', 'vibratoDelay', 'vibratoDepth', 'vibratoSpeed', 'hardCutLength',
+  'hardCutRelease', 'squareLowerLimit', 'squareUpperLimit', 'squareSpeed', 'filterLowerLimit',
+  'filterUpperLimit', 'filterSpeed', 'sequenceSpeed',
+];
+export const SEQUENCE_FIELDS = ['note', 'fixedNote', 'waveform', 'command1', 'parameter1', 'command2', 'parameter2'];
+const PARTS = ['song', 'subsong', 'position', 'track', 'instrument', 'sequence'];
+const INFO = { version: 0, multiplier: 1, trackLength: 2, restart: 3, positions: 4, tracks: 5, instruments: 6, subsongs: 7 };
+
+function fieldNumber(names, name, what) {
+  const number = names.indexOf(name);
+  if (number < 0) throw new RangeError(`no ${what} field '${name}'`);
+  return number;
+}
+
+// The disk's nine songs as the site offers them: [{ file, name }], file
+// relative to the site's root ('songs/0.zlk').
+export async function diskSongs(root = '') {
+  return (await fetch(root + 'songs/index.json')).json();
+}
+
+export async function createTrackerDocument(module) {
+  return new TrackerDocument(await startTracker(module));
+}
+
+// One song being edited, on its own instance of the module.  Starts as the
+// new song.  Every edit returns { done, refusal, keptNotes } and records one
+// undo step when done (between beginGroup and endGroup, one for the group).
+export class TrackerDocument {
+  constructor(core) {
+    this.core = core;
+    this.changes = 0; // grows with every change of the bytes
+    this.newSong();
+  }
+
+  text(length) {
+    return outputText(this.core, length);
+  }
+
+  input(text) {
+    return putInput(this.core, new TextEncoder().encode(text));
+  }
+
+  changed() {
+    this.changes++;
+  }
+
+  // --- Files -------------------------------------------------------------------
+
+  newSong() {
+    this.core.tk_new_song();
+    this.changed();
+  }
+
+  openBytes(bytes) {
+    const size = putInput(this.core, bytes);
+    if (!this.core.tk_open_bytes(size)) return { ok: false, error: this.text() };
+    this.changed();
+    return { ok: true, error: '' };
+  }
+
+  openSource(text) {
+    if (!this.core.tk_open_source(this.input(text))) {
+      return { ok: false, error: this.text(), line: this.core.tk_error_line(), column: this.core.tk_error_column() };
+    }
+    this.changed();
+    return { ok: true, error: '', line: 0, column: 0 };
+  }
+
+  bytes() {
+    return new Uint8Array(this.core.memory.buffer, this.core.tk_bytes(), this.core.tk_bytes_length()).slice();
+  }
+
+  source() {
+    return this.text(this.core.tk_source());
+  }
+
+  refusal() {
+    return this.text(this.core.tk_refusal());
+  }
+
+  warnings() {
+    const core = this.core;
+    const list = [];
+    for (let k = 0, count = core.tk_warning_count(); k < count; k++) {
+      list.push({
+        message: this.text(core.tk_warning_message(k)),
+        place: {
+          part: PARTS[core.tk_warning_part(k)],
+          index: core.tk_warning_index(k),
+          row: core.tk_warning_row(k),
+          field: this.text(core.tk_warning_field(k)),
+        },
+        where: this.text(core.tk_warning_where(k)),
+      });
+    }
+    return list;
+  }
+
+  // The file `zelk render` writes by default for bytes(); throws when the
+  // player refuses the song.
+  wav() {
+    const length = this.core.tk_wav();
+    if (!length) throw new Error(`the song does not play: ${this.text()}`);
+    return outputBytes(this.core, length);
+  }
+
+  // The song with only position p in its order list (restart 0, no
+  // subsongs): the worklet given these bytes loops that position.
+  positionLoop(p) {
+    const length = this.core.tk_position_loop(p);
+    if (!length) throw new RangeError(`no position ${p}`);
+    return outputBytes(this.core, length);
+  }
+
+  // --- The model -----------------------------------------------------------------
+
+  // subsongs: the starts of subsongs 1, 2, ... (0 is the whole song).
+  info() {
+    const core = this.core;
+    const info = { name: this.text(core.tk_song_name()) };
+    for (const [name, number] of Object.entries(INFO)) info[name] = core.tk_info(number);
+    info.subsongs = Array.from({ length: info.subsongs }, (_, k) => core.tk_subsong_start(k + 1));
+    return info;
+  }
+
+  step(track, row) {
+    const step = {};
+    STEP_FIELDS.forEach((name, number) => (step[name] = this.core.tk_step(track, row, number)));
+    return step;
+  }
+
+  position(p) {
+    return [0, 1, 2, 3].map((voice) => ({
+      track: this.core.tk_position_track(p, voice),
+      transpose: this.core.tk_position_transpose(p, voice),
+    }));
+  }
+
+  instrument(i) {
+    const core = this.core;
+    const instrument = { name: this.text(core.tk_instrument_name(i)) };
+    INSTRUMENT_FIELDS.forEach((name, number) => (instrument[name] = core.tk_instrument_field(i, number)));
+    instrument.sequence = Array.from({ length: Math.max(core.tk_sequence_length(i), 0) }, (_, row) => {
+      const entry = {};
+      SEQUENCE_FIELDS.forEach((name, number) => (entry[name] = core.tk_sequence_field(i, row, number)));
+      return entry;
+    });
+    return instrument;
+  }
+
+  // --- Edits -------------------------------------------------------------------
+
+  result(made) {
+    const core = this.core;
+    const keptNotes = [];
+    for (let k = 0, count = core.tk_kept_note_count(); k < count; k++) {
+      keptNotes.push({ track: core.tk_kept_note_track(k), row: core.tk_kept_note_row(k) });
+    }
+    if (made) this.changed();
+    return { done: Boolean(made), refusal: made ? '' : this.text(core.tk_edit_refusal()), keptNotes };
+  }
+
+  setStepField(track, row, field, value) {
+    return this.result(this.core.tk_set_step_field(track, row, fieldNumber(STEP_FIELDS, field, 'row'), value));
+  }
+
+  insertRow(track, row) { return this.result(this.core.tk_insert_row(track, row)); }
+  deleteRow(track, row) { return this.result(this.core.tk_delete_row(track, row)); }
+
+  // area: { position, firstRow, rows, firstColumn, columns }; column = 4 * voice + field.
+  static areaArguments(area) {
+    return [area.position, area.firstRow, area.rows ?? 1, area.firstColumn ?? 0, area.columns ?? 1];
+  }
+
+  clipboard() {
+    const core = this.core;
+    const rows = core.tk_block_rows();
+    const columns = core.tk_block_columns();
+    return { rows, columns, values: new Uint8Array(core.memory.buffer, core.tk_block_values(), rows * columns).slice() };
+  }
+
+  copyBlock(area) {
+    const made = this.core.tk_copy_block(...TrackerDocument.areaArguments(area));
+    return { done: Boolean(made), refusal: made ? '' : this.text(this.core.tk_edit_refusal()), keptNotes: [],
+      block: made ? this.clipboard() : null };
+  }
+
+  cutBlock(area) {
+    const result = this.result(this.core.tk_cut_block(...TrackerDocument.areaArguments(area)));
+    return { ...result, block: result.done ? this.clipboard() : null };
+  }
+
+  clearBlock(area) { return this.result(this.core.tk_clear_block(...TrackerDocument.areaArguments(area))); }
+
+  paste(position, row, column, block, mix) {
+    const core = this.core;
+    if (!core.tk_set_block_size(block.rows, block.columns)) {
+      return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
+        keptNotes: [] };
+    }
+    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    return this.result(core.tk_paste_block(position, row, column, mix ? 1 : 0));
+  }
+
+  pasteBlock(position, row, column, block) { return this.paste(position, row, column, block, false); }
+  mixPasteBlock(position, row, column, block) { return this.paste(position, row, column, block, true); }
+
+  transposeBlock(area, semitones) {
+    return this.result(this.core.tk_transpose_block(...TrackerDocument.areaArguments(area), semitones));
+  }
+
+  transposeTrack(track, semitones) { return this.result(this.core.tk_transpose_track(track, semitones)); }
+
+  addPosition(at) { return this.result(this.core.tk_add_position(at)); }
+  clonePosition(p) { return this.result(this.core.tk_clone_position(p)); }
+  deletePosition(p) { return this.result(this.core.tk_delete_position(p)); }
+  movePosition(from, to) { return this.result(this.core.tk_move_position(from, to)); }
+  setPositionTrack(p, voice, track) { return this.result(this.core.tk_set_position_track(p, voice, track)); }
+  setPositionTranspose(p, voice, semitones) {
+    return this.result(this.core.tk_set_position_transpose(p, voice, semitones));
+  }
+
+  addTrack() { return this.result(this.core.tk_add_track()); }
+  cloneTrack(t) { return this.result(this.core.tk_clone_track(t)); }
+  deleteTrack(t) { return this.result(this.core.tk_delete_track(t)); }
+
+  addInstrument() { return this.result(this.core.tk_add_instrument()); }
+  cloneInstrument(i) { return this.result(this.core.tk_clone_instrument(i)); }
+  deleteInstrument(i) { return this.result(this.core.tk_delete_instrument(i)); }
+  setInstrumentName(i, name) { return this.result(this.core.tk_set_instrument_name(i, this.input(name))); }
+  setInstrumentField(i, fieldName, value) {
+    const field = fieldNumber(INSTRUMENT_FIELDS, fieldName, 'instrument');
+    return this.result(this.core.tk_set_instrument_field(i, field, Number(value)));
+  }
+
+  insertSequenceRow(i, row) { return this.result(this.core.tk_insert_sequence_row(i, row)); }
+  deleteSequenceRow(i, row) { return this.result(this.core.tk_delete_sequence_row(i, row)); }
+  setSequenceField(i, row, fieldName, value) {
+    const field = fieldNumber(SEQUENCE_FIELDS, fieldName, 'sequence');
+    return this.result(this.core.tk_set_sequence_field(i, row, field, Number(value)));
+  }
+
+  setSongName(name) { return this.result(this.core.tk_set_song_name(this.input(name))); }
+  setVersion(v) { return this.result(this.core.tk_set_version(v)); }
+  setMultiplier(m) { return this.result(this.core.tk_set_multiplier(m)); }
+  setTrackLength(n) { return this.result(this.core.tk_set_track_length(n)); }
+  setRestart(p) { return this.result(this.core.tk_set_restart(p)); }
+  // Subsongs count from 1 (0 is the whole song).
+  addSubsong(start) { return this.result(this.core.tk_add_subsong(start)); }
+  deleteSubsong(k) { return this.result(this.core.tk_delete_subsong(k)); }
+  setSubsongStart(k, start) { return this.result(this.core.tk_set_subsong_start(k, start)); }
+
+  // --- Undo --------------------------------------------------------------------
+
+  beginGroup(label) { this.core.tk_begin_group(this.input(label)); }
+  endGroup() { this.core.tk_end_group(); }
+  canUndo() { return Boolean(this.core.tk_can_undo()); }
+  canRedo() { return Boolean(this.core.tk_can_redo()); }
+  undoLabel() { return this.text(this.core.tk_undo_label()); }
+  redoLabel() { return this.text(this.core.tk_redo_label()); }
+
+  undo() {
+    const done = Boolean(this.core.tk_undo());
+    if (done) this.changed();
+    return done;
+  }
+
+  redo() {
+    const done = Boolean(this.core.tk_redo());
+    if (done) this.changed();
+    return done;
+  }
+}
