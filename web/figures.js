@@ -1,7 +1,8 @@
 // The web edition's figures, measured in headless Chromium and Node on the
 // built site: node figures.js [SITE].  Sizes gzipped, the time from
-// navigation to the first frame, the worklet's time to mix one buffer and
-// the main thread's time per frame.
+// navigation to the page ready, from the key that starts the show to its
+// first frame and to the first sound leaving the worklet, the worklet's time
+// to mix one buffer and the main thread's time per frame.
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -20,7 +21,7 @@ console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum
   kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
 
 // The worklet's work, in Node's engine (Chromium's too): one 1,764-sample buffer.
-const program = await startProgram(wasm, noPage(), new Wasi({ log() {}, error() {} }));
+const program = await startProgram(wasm, noPage(), { wasi: new Wasi({ log() {}, error() {} }) });
 program.zt_audio_start();
 const mixTimes = [];
 for (let k = 0; k < 9; k++) {
@@ -40,8 +41,18 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
 const page = await browser.newPage();
 await page.addInitScript(() => {
-  window.figures = { shown: [], frameTimes: [], gesture: 0 };
+  window.figures = { shown: [], frameTimes: [], gesture: 0, firstSound: 0 };
   addEventListener('keydown', () => { window.figures.gesture ||= performance.now(); }, { capture: true });
+  // The worklet tells of each buffer it renders (the first the moment it does).
+  const Node = AudioWorkletNode;
+  window.AudioWorkletNode = class extends Node {
+    constructor(...args) {
+      super(...args);
+      this.port.addEventListener('message', ({ data }) => {
+        if (data.rendered === 1) window.figures.firstSound ||= performance.now();
+      });
+    }
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     window.figures.shown.push(performance.now());
@@ -69,6 +80,7 @@ await page.waitForFunction(() => window.zonatrak.framesShown > 720, null, { time
 const figures = await page.evaluate(() => window.figures);
 const firstFrame = figures.shown[1]; // the first is the black of the fresh canvas
 console.log(`navigation to ready: ${ready.toFixed(0)} ms; gesture to first frame: ${(firstFrame - figures.gesture).toFixed(0)} ms; ` +
+  `gesture to first sound from the worklet: ${(figures.firstSound - figures.gesture).toFixed(0)} ms; ` +
   `navigation to first frame: ${firstFrame.toFixed(0)} ms (the key pressed at ${figures.gesture.toFixed(0)} ms)`);
 const times = figures.frameTimes.slice(10);
 const mean = (list) => list.reduce((a, b) => a + b, 0) / list.length;
