@@ -48,17 +48,19 @@ self.addEventListener('message', (event) => {
 });
 
 // The new version, when one waits and no other window uses this one: the
-// page opening is sent to itself again, to be served by the new version.
+// page opening gets a stand-in that opens it again once the new version
+// has taken it over (its activation waits for this worker to be idle, so
+// the stand-in waits for it rather than asking this worker again).
+const HAND_OVER_PAGE = `<!DOCTYPE html><meta charset="utf-8"><script>
+navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+setTimeout(() => location.reload(), 2000);
+</script>`;
+
 async function handOver() {
   const waiting = self.registration.waiting;
   if (!waiting || (await self.clients.matchAll({ type: 'window' })).length > 1) return null;
-  const activated = new Promise((resolve) => {
-    waiting.addEventListener('statechange', () => { if (waiting.state === 'activated') resolve(); });
-  });
   waiting.postMessage('take over');
-  await activated;
-  return new Response('<!DOCTYPE html><meta http-equiv="refresh" content="0">',
-    { headers: { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' } });
+  return new Response(HAND_OVER_PAGE, { headers: { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' } });
 }
 
 // The kept file for a request; the query (the automation addresses) picks

@@ -173,7 +173,7 @@ async function prepareSound(current) {
 // the program's instance and the sound, prepared while the page waits.
 function prepareShow() {
   const current = { exports: null, audio: null, node: null, element: null, unsent: [], lastAnswer: null, song: -1,
-    ended: false };
+    paused: false, ended: false };
   const memory = () => current.exports.memory.buffer;
   const send = (message) => {
     if (current.node) current.node.port.postMessage(message);
@@ -257,17 +257,19 @@ async function startShow(current) {
 }
 
 function playSound(current) {
+  current.paused = false;
   current.audio.resume();
   current.element.play().catch(() => {});
   status.sound = current.audio.state;
-  if ('mediaSession' in navigator) navigator.mediaSession.playbackState = 'playing';
+  showPlaybackState(current);
 }
 
 // Pausing holds the song where it stands; the picture goes on.
 function pauseSound(current) {
+  current.paused = true;
   current.audio.suspend();
   current.element.pause();
-  if ('mediaSession' in navigator) navigator.mediaSession.playbackState = 'paused';
+  showPlaybackState(current);
 }
 
 // Lets go of everything of an ended show, so that restarts do not add up:
@@ -329,9 +331,9 @@ function songChanged(current, player) {
   current.song = -1;
   for (let k = 0; k < SONG_COUNT && player; k++) if (current.exports.zt_audio_song(k) === player) current.song = k;
   if (!('mediaSession' in navigator)) return;
+  showPlaybackState(current);
   if (current.song < 0) {
     navigator.mediaSession.metadata = null;
-    navigator.mediaSession.playbackState = 'none';
     return;
   }
   const { memory, zt_song_name: name, zt_now_playing_line: line } = current.exports;
@@ -339,6 +341,11 @@ function songChanged(current, player) {
   const credit = /\s{2,}BY (.+)$/.exec(cString(memory.buffer, line(current.song)));
   navigator.mediaSession.metadata = new MediaMetadata({ title, artist: credit ? credit[1] : ALBUM_ARTIST, album: ALBUM,
     artwork: ARTWORK });
+}
+
+function showPlaybackState(current) {
+  if (!('mediaSession' in navigator)) return;
+  navigator.mediaSession.playbackState = current.song < 0 ? 'none' : current.paused ? 'paused' : 'playing';
 }
 
 // A key pressed and released, as the keyboard gives it.
