@@ -89,5 +89,56 @@ console.log(`main thread per animation callback: mean ${mean(times).toFixed(3)} 
   sorted[Math.floor(sorted.length / 2)].toFixed(3)} ms, 99th percentile ${sorted[Math.floor(sorted.length * 0.99)].toFixed(3)} ms ` +
   `over ${times.length} callbacks; frames shown per second: ${((figures.shown.length - 1) /
   ((figures.shown.at(-1) - figures.shown[1]) / 1000)).toFixed(1)}`);
+
+// The sound reaches the speakers through a media stream played by a media
+// element, which has an output of its own: how much later than straight from
+// the audio context.  The browser gives no output time for a media element,
+// so a second audio context, playing the stream on its own output as the
+// element does, stands in for it.  An edge at a known time goes both ways;
+// each context's output timestamp says when its output plays what.
+const added = [];
+for (let round = 0; round < 5; round++) {
+  added.push(await page.evaluate(async () => {
+    const detector = `registerProcessor('edge', class extends AudioWorkletProcessor {
+      process([[input]]) {
+        for (let i = 0; input && !this.seen && i < input.length; i++) {
+          if (input[i] > 0.5) { this.seen = true; this.port.postMessage(currentFrame + i); }
+        }
+        return true;
+      }
+    });`;
+    const url = URL.createObjectURL(new Blob([detector], { type: 'text/javascript' }));
+    const start = async () => {
+      const context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
+      await context.resume();
+      await context.audioWorklet.addModule(url);
+      const edge = new AudioWorkletNode(context, 'edge');
+      edge.connect(context.destination);
+      return { context, edge, frame: new Promise((resolve) => { edge.port.onmessage = ({ data }) => resolve(data); }) };
+    };
+    const direct = await start();
+    const streamed = await start();
+    const stream = direct.context.createMediaStreamDestination();
+    streamed.context.createMediaStreamSource(stream.stream).connect(streamed.edge);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const step = direct.context.createConstantSource();
+    step.connect(direct.edge);
+    step.connect(stream);
+    step.start(direct.context.currentTime + 0.3);
+    const frames = await Promise.all([direct.frame, streamed.frame]);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const heard = ({ context }, frame) => {
+      const now = context.getOutputTimestamp();
+      return now.performanceTime + (frame / context.sampleRate - now.contextTime) * 1000;
+    };
+    const result = heard(streamed, frames[1]) - heard(direct, frames[0]);
+    direct.context.close();
+    streamed.context.close();
+    return result;
+  }));
+}
+added.sort((a, b) => a - b);
+console.log(`the media element's route adds ${added[0].toFixed(0)}..${added.at(-1).toFixed(0)} ms ` +
+  `(median ${added[2].toFixed(0)} ms) to the output latency`);
 await browser.close();
 server.close();
