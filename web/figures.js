@@ -1,9 +1,10 @@
 // The web edition's figures, measured in headless Chromium and Node on the
 // built site: node figures.js [SITE].  Sizes gzipped, the time from
-// navigation to the page ready, from the key that starts the show to its
-// first frame and to the first sound leaving the worklet, the worklet's time
-// to mix one buffer and the main thread's time per frame.
-import { readdirSync, readFileSync } from 'node:fs';
+// navigation to the page ready (first and later visits), from the key that
+// starts the show to its first frame and to the first sound leaving the
+// worklet, the worklet's time to mix one buffer, the main thread's time per
+// frame and the output latency the media element's route adds.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
@@ -15,7 +16,8 @@ const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 const wasm = readFileSync(join(site, 'zonatrak.wasm'));
-const files = readdirSync(site).map((name) => readFileSync(join(site, name)));
+const files = readdirSync(site, { recursive: true }).map((name) => join(site, name))
+  .filter((path) => statSync(path).isFile()).map((path) => readFileSync(path));
 console.log(`zonatrak.wasm: ${kb(wasm.length)}, gzipped ${kb(gzipSync(wasm, { level: 9 }).length)}`);
 console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum + f.length, 0))}, gzipped ${
   kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
@@ -140,5 +142,16 @@ for (let round = 0; round < 5; round++) {
 added.sort((a, b) => a - b);
 console.log(`the media element's route adds ${added[0].toFixed(0)}..${added.at(-1).toFixed(0)} ms ` +
   `(median ${added[2].toFixed(0)} ms) to the output latency`);
+
+// A second visit, once the service worker keeps the site: the files come from
+// its cache and the module's compiled code from the browser's.
+await page.evaluate(() => navigator.serviceWorker.ready);
+const readyAgain = [];
+for (let visit = 0; visit < 3; visit++) {
+  await page.goto(page.url());
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  readyAgain.push(await page.evaluate(() => performance.now()));
+}
+console.log(`navigation to ready on later visits: ${readyAgain.map((t) => t.toFixed(0)).join(', ')} ms`);
 await browser.close();
 server.close();
