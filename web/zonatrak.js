@@ -304,12 +304,12 @@ function endShow(current, error) {
   status.sound = 'closed';
   status.state = 'ended';
   songChanged(current, 0);
-  if (error && !(error instanceof ProgramExit)) throw error;
   if (error && current.lastAnswer === REPORT_ANSWER.retry) {
     location.reload();
     return;
   }
   nextShow = prepareShow();
+  if (error && !(error instanceof ProgramExit)) throw error;
   showPrompt(error ? 'The program has ended. Click or press a key to start it again.'
     : 'The show has ended. Click or press a key to start it again.');
 }
