@@ -37,7 +37,13 @@ BitmapFont SmallFont;
 ZT_MARK(SmallFont)
 BitmapFont Font2;
 ZT_MARK(Font2)
+#ifdef ZT_WAVEFORMS_FROM_OUTSIDE
+// Built by whoever starts the program: a page that runs several instances
+// builds it once and copies it into each.
+WaveformBank Waveforms{WaveformBank::Unbuilt{}};
+#else
 WaveformBank Waveforms;
+#endif
 ZT_MARK(Waveforms)
 ZelkWaveOut WaveOut;
 ZT_MARK(WaveOut)

@@ -9,6 +9,7 @@
 #include "app/Scene.h"
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
+#include "assets/texts/Texts.h"
 #include "data/FailureReport.h"
 #include "platform/Platform.h"
 
@@ -23,6 +24,19 @@
 ZT_EXPORT("zt_start") int32_t Start()
 {
     return RunMusicDisk();
+}
+
+// What the page tells the system's media controls: song k's name as its file
+// gives it (once the songs are loaded), empty for none.
+ZT_EXPORT("zt_song_name") const char* SongName(int32_t k)
+{
+    return k >= 0 && k < 9 && SongLoaded[k] ? Songs[k].song.name.c_str() : "";
+}
+
+// The now-playing line of song k (1..8: title and credit), empty for the intro song.
+ZT_EXPORT("zt_now_playing_line") const char* NowPlayingLine(int32_t k)
+{
+    return k >= 1 && k <= 8 ? NowPlayingLines[k - 1] : "";
 }
 
 // --- Frames for pictures -----------------------------------------------------
@@ -120,8 +134,18 @@ ZT_EXPORT("zt_audio_render") const float* AudioRender()
     return WorkletSamples;
 }
 
-// The waveform bank as this instance built it, 410,760 signed bytes.
-ZT_EXPORT("zt_waveforms") const int8_t* WaveformSamples()
+// --- The waveform bank ---------------------------------------------------------
+
+// An instance starts with an empty bank: before anything else the page either
+// builds it here or copies in the 410,760 bytes of one built in another
+// instance, which are the same.
+ZT_EXPORT("zt_waveforms_build") void WaveformsBuild()
+{
+    Waveforms.Build();
+}
+
+// The bank's 410,760 signed bytes, to read or to fill.
+ZT_EXPORT("zt_waveforms") int8_t* WaveformSamples()
 {
     return Waveforms.samples;
 }

@@ -64,6 +64,11 @@ void FilterWaveform(const int8_t* in, int32_t length, float c, int8_t* lowOut, i
 
 WaveformBank::WaveformBank()
 {
+    Build();
+}
+
+void WaveformBank::Build()
+{
     int8_t* plain = samples + SetStart(kUnfilteredPosition);
     for (int32_t L = 0; L < 6; ++L) {
         FillTriangle(plain + kTriangleOffset + LengthOffset(L), 4 << L);

@@ -1,6 +1,6 @@
 // Every oscillator waveform a voice can play: 63 sets (filter positions
 // 1..63, 32 unfiltered) of triangles, sawtooths, 32 squares and noise.
-// Built once by the constructor, read-only afterwards, so any thread may read.
+// Built once, read-only afterwards, so any thread may read.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +21,15 @@ public:
 
     static const int8_t NoiseTable[kNoiseLength];
 
+    // Builds the bank.
     WaveformBank();
+    // Leaves every sample zero, for a bank that is built later or copied in
+    // from one built elsewhere.
+    struct Unbuilt {};
+    explicit WaveformBank(Unbuilt) : samples{} {}
+
+    // Computes every sample; the same bytes each time.
+    void Build();
 
     // Start of the set of filter position f (1..63).
     static constexpr int32_t SetStart(int32_t f) { return kSetLength * (f - 1); }

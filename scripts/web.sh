@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
-ZT_TARGETS="zt-embedgen zt-picgen zt-textgen zelk zonatrak-shot" scripts/build.sh build
+ZT_TARGETS="zt-embedgen zt-picgen zt-textgen zt-icongen zelk zonatrak-shot" scripts/build.sh build
 scripts/build.sh build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DZT_HOST_TOOLS="$PWD/build"
 echo "The site: build-web/site/"
 [ "${1:-}" = --build ] && exit 0

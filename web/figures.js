@@ -1,8 +1,10 @@
 // The web edition's figures, measured in headless Chromium and Node on the
 // built site: node figures.js [SITE].  Sizes gzipped, the time from
-// navigation to the first frame, the worklet's time to mix one buffer and
-// the main thread's time per frame.
-import { readdirSync, readFileSync } from 'node:fs';
+// navigation to the page ready (first and later visits), from the key that
+// starts the show to its first frame and to the first sound leaving the
+// worklet, the worklet's time to mix one buffer, the main thread's time per
+// frame and the output latency the media element's route adds.
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
@@ -14,13 +16,14 @@ const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 const wasm = readFileSync(join(site, 'zonatrak.wasm'));
-const files = readdirSync(site).map((name) => readFileSync(join(site, name)));
+const files = readdirSync(site, { recursive: true }).map((name) => join(site, name))
+  .filter((path) => statSync(path).isFile()).map((path) => readFileSync(path));
 console.log(`zonatrak.wasm: ${kb(wasm.length)}, gzipped ${kb(gzipSync(wasm, { level: 9 }).length)}`);
 console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum + f.length, 0))}, gzipped ${
   kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
 
 // The worklet's work, in Node's engine (Chromium's too): one 1,764-sample buffer.
-const program = await startProgram(wasm, noPage(), new Wasi({ log() {}, error() {} }));
+const program = await startProgram(wasm, noPage(), { wasi: new Wasi({ log() {}, error() {} }) });
 program.zt_audio_start();
 const mixTimes = [];
 for (let k = 0; k < 9; k++) {
@@ -40,8 +43,18 @@ const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
     '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
 const page = await browser.newPage();
 await page.addInitScript(() => {
-  window.figures = { shown: [], frameTimes: [], gesture: 0 };
+  window.figures = { shown: [], frameTimes: [], gesture: 0, firstSound: 0 };
   addEventListener('keydown', () => { window.figures.gesture ||= performance.now(); }, { capture: true });
+  // The worklet tells of each buffer it renders (the first the moment it does).
+  const Node = AudioWorkletNode;
+  window.AudioWorkletNode = class extends Node {
+    constructor(...args) {
+      super(...args);
+      this.port.addEventListener('message', ({ data }) => {
+        if (data.rendered === 1) window.figures.firstSound ||= performance.now();
+      });
+    }
+  };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     window.figures.shown.push(performance.now());
@@ -69,6 +82,7 @@ await page.waitForFunction(() => window.zonatrak.framesShown > 720, null, { time
 const figures = await page.evaluate(() => window.figures);
 const firstFrame = figures.shown[1]; // the first is the black of the fresh canvas
 console.log(`navigation to ready: ${ready.toFixed(0)} ms; gesture to first frame: ${(firstFrame - figures.gesture).toFixed(0)} ms; ` +
+  `gesture to first sound from the worklet: ${(figures.firstSound - figures.gesture).toFixed(0)} ms; ` +
   `navigation to first frame: ${firstFrame.toFixed(0)} ms (the key pressed at ${figures.gesture.toFixed(0)} ms)`);
 const times = figures.frameTimes.slice(10);
 const mean = (list) => list.reduce((a, b) => a + b, 0) / list.length;
@@ -77,5 +91,67 @@ console.log(`main thread per animation callback: mean ${mean(times).toFixed(3)} 
   sorted[Math.floor(sorted.length / 2)].toFixed(3)} ms, 99th percentile ${sorted[Math.floor(sorted.length * 0.99)].toFixed(3)} ms ` +
   `over ${times.length} callbacks; frames shown per second: ${((figures.shown.length - 1) /
   ((figures.shown.at(-1) - figures.shown[1]) / 1000)).toFixed(1)}`);
+
+// The sound reaches the speakers through a media stream played by a media
+// element, which has an output of its own: how much later than straight from
+// the audio context.  The browser gives no output time for a media element,
+// so a second audio context, playing the stream on its own output as the
+// element does, stands in for it.  An edge at a known time goes both ways;
+// each context's output timestamp says when its output plays what.
+const added = [];
+for (let round = 0; round < 5; round++) {
+  added.push(await page.evaluate(async () => {
+    const detector = `registerProcessor('edge', class extends AudioWorkletProcessor {
+      process([[input]]) {
+        for (let i = 0; input && !this.seen && i < input.length; i++) {
+          if (input[i] > 0.5) { this.seen = true; this.port.postMessage(currentFrame + i); }
+        }
+        return true;
+      }
+    });`;
+    const url = URL.createObjectURL(new Blob([detector], { type: 'text/javascript' }));
+    const start = async () => {
+      const context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
+      await context.resume();
+      await context.audioWorklet.addModule(url);
+      const edge = new AudioWorkletNode(context, 'edge');
+      edge.connect(context.destination);
+      return { context, edge, frame: new Promise((resolve) => { edge.port.onmessage = ({ data }) => resolve(data); }) };
+    };
+    const direct = await start();
+    const streamed = await start();
+    const stream = direct.context.createMediaStreamDestination();
+    streamed.context.createMediaStreamSource(stream.stream).connect(streamed.edge);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const step = direct.context.createConstantSource();
+    step.connect(direct.edge);
+    step.connect(stream);
+    step.start(direct.context.currentTime + 0.3);
+    const frames = await Promise.all([direct.frame, streamed.frame]);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    const heard = ({ context }, frame) => {
+      const now = context.getOutputTimestamp();
+      return now.performanceTime + (frame / context.sampleRate - now.contextTime) * 1000;
+    };
+    const result = heard(streamed, frames[1]) - heard(direct, frames[0]);
+    direct.context.close();
+    streamed.context.close();
+    return result;
+  }));
+}
+added.sort((a, b) => a - b);
+console.log(`the media element's route adds ${added[0].toFixed(0)}..${added.at(-1).toFixed(0)} ms ` +
+  `(median ${added[2].toFixed(0)} ms) to the output latency`);
+
+// A second visit, once the service worker keeps the site: the files come from
+// its cache and the module's compiled code from the browser's.
+await page.evaluate(() => navigator.serviceWorker.ready);
+const readyAgain = [];
+for (let visit = 0; visit < 3; visit++) {
+  await page.goto(page.url());
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  readyAgain.push(await page.evaluate(() => performance.now()));
+}
+console.log(`navigation to ready on later visits: ${readyAgain.map((t) => t.toFixed(0)).join(', ')} ms`);
 await browser.close();
 server.close();

@@ -23,22 +23,39 @@ function imports(wasi, page) {
   return { wasi_snapshot_preview1: wasi.imports, zonatrak: page };
 }
 
-function initialized(instance, wasi) {
-  wasi.memory = instance.exports.memory;
-  instance.exports._initialize();
-  return instance.exports;
+const WAVEFORM_BANK_LENGTH = 410760;
+
+function bankSamples(exports) {
+  return new Int8Array(exports.memory.buffer, exports.zt_waveforms(), WAVEFORM_BANK_LENGTH);
+}
+
+// An instance's waveform bank is empty until it is built or copied in: the
+// bank of an earlier instance is the same bytes and costs nothing to copy.
+function initialized(instance, wasi, bank) {
+  const { exports } = instance;
+  wasi.memory = exports.memory;
+  exports._initialize();
+  if (bank) bankSamples(exports).set(bank);
+  else exports.zt_waveforms_build();
+  return exports;
+}
+
+// A copy of a started program's waveform bank, for the next instances.
+export function waveformBankOf(exports) {
+  return bankSamples(exports).slice();
 }
 
 // A fresh instance of the module (compiled, or its bytes) with its own memory
 // and globals, initialised; returns its exports.  page holds the functions
-// the module calls.
-export async function startProgram(module, page, wasi = new Wasi()) {
+// the module calls; bank, when given, is the waveform bank of an earlier
+// instance.
+export async function startProgram(module, page, { wasi = new Wasi(), bank } = {}) {
   const made = await WebAssembly.instantiate(module, imports(wasi, page));
-  return initialized(made.instance ?? made, wasi);
+  return initialized(made.instance ?? made, wasi, bank);
 }
 
 // The same at once, for a caller that cannot wait (an audio worklet's
 // constructor); module is compiled.
-export function startProgramNow(module, page, wasi = new Wasi()) {
-  return initialized(new WebAssembly.Instance(module, imports(wasi, page)), wasi);
+export function startProgramNow(module, page, { wasi = new Wasi(), bank } = {}) {
+  return initialized(new WebAssembly.Instance(module, imports(wasi, page)), wasi, bank);
 }

@@ -6,7 +6,7 @@
 //   ?song=K&seconds=S          song K rendered through the audio worklet
 //                              offline; window.zonatrakAudio
 // window.zonatrak tells how the music disk is doing (for checks and tests).
-import { noPage, REPORT_ANSWER, startProgram } from './program.js';
+import { noPage, REPORT_ANSWER, startProgram, waveformBankOf } from './program.js';
 import { ProgramExit } from './wasi.js';
 
 const WIDTH = 320;
@@ -19,6 +19,8 @@ const LAST_FRAME = 216000;
 // The drawing yields to the browser this often, so the page keeps answering.
 const SLICE_MILLISECONDS = 20;
 const PAGE_EVENT = { keyDown: 0, keyUp: 1, click: 2, hidden: 3, shown: 4 };
+const VIRTUAL_KEY_ESCAPE = 27;
+const VIRTUAL_KEY_F1 = 112;
 
 const canvas = document.getElementById('screen');
 const context = canvas.getContext('2d');
@@ -34,11 +36,16 @@ function showPrompt(text) {
 // --- The module ------------------------------------------------------------
 
 const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
+// Built by the page's first instance, copied into every later one and into
+// the audio worklet's.
+let waveformBank;
 
 // A fresh instance of the module: its own memory and globals, so every start
 // begins at frame 0.  page holds the functions the module calls.
 async function instantiate(page) {
-  return startProgram(await compiled, page);
+  const exports = await startProgram(await compiled, page, { bank: waveformBank });
+  waveformBank ??= waveformBankOf(exports);
+  return exports;
 }
 
 function base64(bytes) {
@@ -125,17 +132,53 @@ function askReport(text) {
 // --- The music disk ------------------------------------------------------------
 
 let show = null; // the show running, or null
+let nextShow = null; // the show prepared to start at the next click or key
 
-async function startShow() {
-  const current = { exports: null, audio: null, node: null, lastAnswer: null };
-  show = current;
-  status.state = 'starting';
-  status.framesShown = 0;
-  status.buffersRendered = 0;
-  status.firstBuffers = [];
-  showPrompt('');
+// The sound of a show, made before the click: its audio context, held
+// suspended, the worklet with its own instance of the program, and a media
+// element that plays the worklet's output, since the system's media
+// controls (and the keyboard's media keys) only follow a playing media
+// element.  Resolves to false where the browser has no such sound.
+async function prepareSound(current) {
+  try {
+    const audio = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+    current.audio = audio;
+    audio.suspend(); // until the show starts, whether or not the browser lets it run
+    await audio.audioWorklet.addModule('audio-worklet.js');
+    await current.program; // its waveform bank, for the worklet's instance
+    if (current.ended) return false;
+    current.node = new AudioWorkletNode(audio, 'zonatrak', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+      processorOptions: { module: await compiled, bank: waveformBank },
+    });
+    current.node.port.onmessage = ({ data }) => {
+      if (show !== current) return;
+      status.buffersRendered = data.rendered;
+      if (data.samples) status.firstBuffers.push(Array.from(data.samples));
+    };
+    const stream = audio.createMediaStreamDestination();
+    current.node.connect(stream);
+    current.element = new Audio();
+    current.element.srcObject = stream.stream;
+    for (const message of current.unsent) current.node.port.postMessage(message);
+    current.unsent = [];
+    return true;
+  } catch (error) {
+    console.error(`No sound: ${error.message ?? error}`);
+    return false;
+  }
+}
 
+// Everything of a show that needs neither the sound to start nor the screen:
+// the program's instance and the sound, prepared while the page waits.
+function prepareShow() {
+  const current = { exports: null, audio: null, node: null, element: null, unsent: [], lastAnswer: null, song: -1,
+    paused: false, ended: false };
   const memory = () => current.exports.memory.buffer;
+  const send = (message) => {
+    if (current.node) current.node.port.postMessage(message);
+    else current.unsent.push(message);
+  };
   let image = null;
   const page = {
     open_canvas: (width, height) => {
@@ -150,8 +193,11 @@ async function startShow() {
       context.putImageData(image, 0, 0);
       status.framesShown++;
     },
-    play_song: (player, subsong) => current.node.port.postMessage({ play: player, subsong }),
-    stop_song: () => current.node.port.postMessage({ stop: true }),
+    play_song: (player, subsong) => {
+      send({ play: player, subsong });
+      songChanged(current, player);
+    },
+    stop_song: () => send({ stop: true }),
     show_report: canSuspend ? new WebAssembly.Suspending(async (pointer) => {
       current.lastAnswer = await askReport(cString(memory(), pointer));
       return current.lastAnswer;
@@ -165,26 +211,26 @@ async function startShow() {
       debugger; // eslint-disable-line no-debugger
     },
   };
-  // The program's instance is made while the sound starts.
-  const instanceReady = instantiate(page);
+  current.program = instantiate(page).then((exports) => { current.exports = exports; });
+  current.sound = prepareSound(current);
+  return current;
+}
 
-  // The sound inside the gesture, so the browser lets it start.
-  current.audio = new AudioContext({ sampleRate: SAMPLE_RATE });
-  status.sound = current.audio.state;
-  current.audio.onstatechange = () => { if (show === current) status.sound = current.audio.state; };
-  await current.audio.audioWorklet.addModule('audio-worklet.js');
-  current.node = new AudioWorkletNode(current.audio, 'zonatrak', {
-    numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-    processorOptions: { module: await compiled },
+// Starts the prepared show at a click or a key: the sound inside the
+// gesture, so the browser lets it start, and the program at once.
+async function startShow(current) {
+  show = current;
+  status.state = 'starting';
+  status.framesShown = 0;
+  status.buffersRendered = 0;
+  status.firstBuffers = [];
+  showPrompt('');
+  current.sound.then((ready) => {
+    if (!ready || show !== current) return;
+    current.audio.onstatechange = () => { if (show === current) status.sound = current.audio.state; };
+    playSound(current);
   });
-  current.node.port.onmessage = ({ data }) => {
-    if (show !== current) return;
-    status.buffersRendered = data.rendered;
-    if (data.samples) status.firstBuffers.push(Array.from(data.samples));
-  };
-  current.node.connect(current.audio.destination);
-
-  current.exports = await instanceReady;
+  await current.program;
   const promising = canSuspend ? WebAssembly.promising : (f) => f;
   const startProgram = promising(current.exports.zt_start);
   const animationFrame = promising(current.exports.zt_animation_frame);
@@ -210,40 +256,146 @@ async function startShow() {
   requestAnimationFrame(frame);
 }
 
+function playSound(current) {
+  current.paused = false;
+  current.audio.resume();
+  current.element.play().catch(() => {});
+  status.sound = current.audio.state;
+  showPlaybackState(current);
+}
+
+// Pausing holds the song where it stands; the picture goes on.
+function pauseSound(current) {
+  current.paused = true;
+  current.audio.suspend();
+  current.element.pause();
+  showPlaybackState(current);
+}
+
 // Lets go of everything of an ended show, so that restarts do not add up:
 // a port with a handler stays alive, with all it reaches (the program's
 // instance and its memory), for as long as the other end does.
 function release(current) {
+  current.ended = true;
   if (current.node) {
     current.node.port.onmessage = null;
     current.node.port.postMessage({ end: true });
     current.node.port.close();
     current.node.disconnect();
   }
-  current.audio.onstatechange = null;
-  current.audio.close();
-  Object.assign(current, { exports: null, audio: null, node: null, pageEvent: null });
+  if (current.element) {
+    current.element.pause();
+    current.element.srcObject = null;
+  }
+  if (current.audio) {
+    current.audio.onstatechange = null;
+    current.audio.close();
+  }
+  Object.assign(current, { exports: null, audio: null, node: null, element: null, pageEvent: null });
 }
 
-// Ends the show: the sound stops, drawing stops; a click or a key starts it
-// again.  Abort and Retry of a fatal report end the program: Retry reloads.
+// Ends the show: the sound stops, drawing stops; a click or a key starts the
+// next one, prepared at once.  Abort and Retry of a fatal report end the
+// program: Retry reloads.
 function endShow(current, error) {
   if (show !== current) return;
   show = null;
   release(current);
   status.sound = 'closed';
   status.state = 'ended';
-  if (error && !(error instanceof ProgramExit)) throw error;
+  songChanged(current, 0);
   if (error && current.lastAnswer === REPORT_ANSWER.retry) {
     location.reload();
     return;
   }
+  nextShow = prepareShow();
+  if (error && !(error instanceof ProgramExit)) throw error;
   showPrompt(error ? 'The program has ended. Click or press a key to start it again.'
     : 'The show has ended. Click or press a key to start it again.');
 }
 
 function pageEvent(kind, key = 0, x = 0, y = 0) {
   if (show?.pageEvent) show.pageEvent(kind, key, x, y);
+}
+
+// --- The system's media controls ---------------------------------------------
+
+const ALBUM = 'Zonatrak #4';
+const ALBUM_ARTIST = 'Orvak';
+const ARTWORK = [192, 512].map((size) => ({ src: `icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png' }));
+const SONG_COUNT = 9; // the intro song 0 and the menu songs 1..8 of F1..F8
+
+// The song whose player the program handed to the sound, 0 for none; its
+// title is its own name, its artist the credit of its now-playing line.
+function songChanged(current, player) {
+  current.song = -1;
+  for (let k = 0; k < SONG_COUNT && player; k++) if (current.exports.zt_audio_song(k) === player) current.song = k;
+  if (!('mediaSession' in navigator)) return;
+  showPlaybackState(current);
+  if (current.song < 0) {
+    navigator.mediaSession.metadata = null;
+    return;
+  }
+  const { memory, zt_song_name: name, zt_now_playing_line: line } = current.exports;
+  const title = cString(memory.buffer, name(current.song));
+  const credit = /\s{2,}BY (.+)$/.exec(cString(memory.buffer, line(current.song)));
+  navigator.mediaSession.metadata = new MediaMetadata({ title, artist: credit ? credit[1] : ALBUM_ARTIST, album: ALBUM,
+    artwork: ARTWORK });
+}
+
+function showPlaybackState(current) {
+  if (!('mediaSession' in navigator)) return;
+  navigator.mediaSession.playbackState = current.song < 0 ? 'none' : current.paused ? 'paused' : 'playing';
+}
+
+// A key pressed and released, as the keyboard gives it.
+function pressKey(key) {
+  pageEvent(PAGE_EVENT.keyDown, key);
+  pageEvent(PAGE_EVENT.keyUp, key);
+}
+
+// The next or previous menu song, as its F-key chooses it (which the intro
+// ignores), round the eight.
+function stepSong(step) {
+  if (!show || show.song < 0) return;
+  const menuSong = Math.max(show.song, 1) - 1; // 0..7
+  pressKey(VIRTUAL_KEY_F1 + ((menuSong + step + 8) % 8));
+}
+
+function takeMediaKeys() {
+  if (!('mediaSession' in navigator)) return;
+  const actions = {
+    play: () => { if (show?.element) playSound(show); },
+    pause: () => { if (show?.element) pauseSound(show); },
+    nexttrack: () => stepSong(1),
+    previoustrack: () => stepSong(-1),
+    stop: () => pressKey(VIRTUAL_KEY_ESCAPE),
+  };
+  for (const [action, handler] of Object.entries(actions)) {
+    try {
+      navigator.mediaSession.setActionHandler(action, handler);
+    } catch {
+      // an action this browser does not know
+    }
+  }
+}
+
+// --- The page kept offline -----------------------------------------------------
+
+// Over http(s) the service worker keeps the site; the page says when a new
+// version has come, which the next opening of the page starts.
+async function keepOffline() {
+  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+  const registration = await navigator.serviceWorker.register('service-worker.js');
+  const note = document.getElementById('update');
+  const noteWaiting = () => {
+    if (registration.waiting && navigator.serviceWorker.controller) note.hidden = false;
+  };
+  noteWaiting();
+  registration.addEventListener('updatefound', () => {
+    const worker = registration.installing;
+    worker?.addEventListener('statechange', () => { if (worker.state === 'installed') noteWaiting(); });
+  });
 }
 
 function runMusicDisk() {
@@ -254,9 +406,11 @@ function runMusicDisk() {
     event.stopPropagation();
     toggleFullScreen();
   });
+  takeMediaKeys();
   const startWhenWaiting = () => {
     if (show || status.state === 'loading') return false;
-    startShow();
+    startShow(nextShow);
+    nextShow = null;
     return true;
   };
   let fullScreenEnterHeld = false;
@@ -288,7 +442,8 @@ function runMusicDisk() {
     if (x >= 0 && x < WIDTH && y >= 0 && y < HEIGHT) pageEvent(PAGE_EVENT.click, 0, x, y);
   });
   document.addEventListener('visibilitychange', () => pageEvent(document.hidden ? PAGE_EVENT.hidden : PAGE_EVENT.shown));
-  compiled.then(() => {
+  nextShow = prepareShow();
+  nextShow.program.then(() => {
     status.state = 'waiting';
     showPrompt('Click or press a key to start.');
   });
@@ -413,6 +568,7 @@ async function runAudio(query) {
 
 const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
+keepOffline().catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
 Promise.resolve(mode).catch((error) => {
   showPrompt(String(error.message ?? error));
   window.zonatrakError = String(error.message ?? error);

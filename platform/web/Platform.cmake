@@ -7,3 +7,5 @@ set(ZT_EXECUTABLE_KIND "")
 set(ZT_DATA_STORE table)
 # A reactor: the page calls _initialize, then the exports.  1 MB of stack.
 set(ZT_MUSIC_DISK_LINK_OPTIONS -mexec-model=reactor -Wl,-z,stack-size=1048576 -s)
+# The page builds the waveform bank once for its instances (zt_waveforms_build).
+set(ZT_WAVEFORMS_FROM_OUTSIDE ON)

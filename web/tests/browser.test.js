@@ -2,13 +2,14 @@
 // frames pixel for pixel as zonatrak-shot draws them, songs sample for
 // sample as zelk render renders them, the waveform bank byte for byte, the
 // live page with its keys, clicks and sound, its memory over restarts, the
-// canvas's scale, the fatal report, and the automation addresses' limits.
+// canvas's scale, the fatal report, the automation addresses' limits, the
+// page kept offline and its versions, and the system's media controls.
 // One served site and one browser for all.
 //   ZT_SITE          the site (default build-web/site)
 //   ZT_NATIVE_BUILD  the native build folder with the tools (default build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -407,5 +408,136 @@ test('a fatal report shows its text in the page, logs to the console and ends th
   await page.getByRole('button', { name: 'Abort' }).click();
   await page.waitForFunction(() => window.zonatrak.state === 'ended');
   assert.equal(await page.evaluate(() => window.zonatrak.sound), 'closed');
+  await context.close();
+});
+
+// --- The page kept: offline, a new version whole, the media controls ---------------
+
+test('the page kept offline starts and plays, and a new version of the site replaces the old whole', async () => {
+  const kept = join(scratch, 'kept-site');
+  cpSync(site, kept, { recursive: true });
+  const keptServer = await serveSite(kept);
+  const keptAddress = `http://127.0.0.1:${keptServer.address().port}/`;
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const underControl = () => page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+  try {
+    await page.goto(keptAddress);
+    await underControl();
+
+    // Without the network: the show with its sound, and the pictures' address.
+    await context.setOffline(true);
+    await page.reload();
+    await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.zonatrak.firstBuffers.length === 8 && window.zonatrak.framesShown > 10);
+    const first = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
+    assert.equal(firstDifference(first, nativeRender(0, 0.32)), -1);
+    await page.goto(`${keptAddress}?frames=0`);
+    assert.deepEqual((await valueOf(page, 'zonatrakShots')).map((shot) => shot.frame), [0]);
+    await context.setOffline(false);
+
+    // Every file of the site changes and so does its worker, as a build does.
+    const marked = (text, name) => (name.endsWith('.html') ? `${text}<!-- second version -->\n` : `${text}\n// second version\n`);
+    const textFiles = readdirSync(kept).filter((name) => /\.(html|js)$/.test(name) && name !== 'service-worker.js');
+    const rebuild = () => execFileSync('cmake', [`-DSITE=${kept}`, `-DTEMPLATE=${join(root, 'web/service-worker.js')}`,
+      '-P', join(root, 'web/OfflineFiles.cmake')]);
+    for (const name of textFiles) writeFileSync(join(kept, name), marked(readFileSync(join(kept, name), 'utf8'), name));
+
+    // A worker whose files do not all match its list (a server caught
+    // between two versions) never takes the old one's place.
+    const program = readFileSync(join(kept, 'program.js'));
+    rebuild();
+    writeFileSync(join(kept, 'program.js'), `${program}// a third version\n`);
+    const installedNewVersion = () => page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      await registration.update();
+      while (registration.installing) await new Promise((resolve) => setTimeout(resolve, 20));
+      return registration.waiting !== null;
+    });
+    assert.equal(await installedNewVersion(), false);
+    writeFileSync(join(kept, 'program.js'), program);
+
+    // The page of the old version says the new one is ready...
+    await page.goto(keptAddress);
+    await page.locator('#update').waitFor({ state: 'visible' });
+    assert.ok(!(await page.content()).includes('second version'));
+    // ...and the next opening of the page is the new one, file for file
+    // (the old worker hands over and sends the page to itself again).
+    await page.goto(keptAddress);
+    await page.waitForURL(keptAddress, { waitUntil: 'load' });
+    for (let tries = 0; ; tries++) {
+      try {
+        await page.waitForFunction(() => window.zonatrak?.state === 'waiting');
+        break;
+      } catch (error) {
+        if (tries === 5 || !/destroyed|navigat/.test(error.message)) throw error;
+      }
+    }
+    const served = await page.evaluate(async (names) => {
+      const texts = await Promise.all(names.map((name) => fetch(name).then((response) => response.text())));
+      return { texts, caches: await caches.keys(), update: !document.getElementById('update').hidden };
+    }, textFiles);
+    textFiles.forEach((name, i) => assert.ok(served.texts[i].includes('second version'), name));
+    assert.equal(served.caches.length, 1);
+    assert.equal(served.update, false);
+  } finally {
+    await context.close();
+    keptServer.close();
+  }
+});
+
+test('the system\'s media controls: the song\'s metadata, next, previous, pause and stop', async () => {
+  const context = await browser.newContext();
+  // The handlers the page gives the media session, for the test to call.
+  await context.addInitScript(() => {
+    window.mediaActions = {};
+    const set = navigator.mediaSession.setActionHandler.bind(navigator.mediaSession);
+    navigator.mediaSession.setActionHandler = (action, handler) => {
+      window.mediaActions[action] = handler;
+      set(action, handler);
+    };
+  });
+  const page = await context.newPage();
+  await page.goto(address);
+  await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+  await page.keyboard.press('Space');
+  const session = () => page.evaluate(() => {
+    const { metadata, playbackState } = navigator.mediaSession;
+    return metadata ? { title: metadata.title, artist: metadata.artist, album: metadata.album,
+      artwork: metadata.artwork.map((art) => art.sizes), playbackState } : { playbackState };
+  });
+  const titled = (title) => page.waitForFunction((text) => navigator.mediaSession.metadata?.title === text, title);
+
+  await titled('ORVAK INTRO');
+  assert.deepEqual(await session(), { title: 'ORVAK INTRO', artist: 'Orvak', album: 'Zonatrak #4',
+    artwork: ['192x192', '512x512'], playbackState: 'playing' });
+  await page.waitForFunction(() => window.zonatrak.framesShown > 620, null, { timeout: 60000 });
+  assert.deepEqual(await session(), { title: 'NEON HARBOUR', artist: 'VEKTOR', album: 'Zonatrak #4',
+    artwork: ['192x192', '512x512'], playbackState: 'playing' });
+
+  // Next and previous go round the eight songs as their F-keys choose them.
+  for (const [action, title] of [['nexttrack', 'CHROME DRIFT'], ['previoustrack', 'NEON HARBOUR'],
+    ['previoustrack', 'LAST BIT'], ['nexttrack', 'NEON HARBOUR']]) {
+    await page.evaluate((name) => window.mediaActions[name](), action);
+    await titled(title);
+  }
+
+  // Pause holds the sound while the picture goes on; play resumes it.
+  await page.evaluate(() => window.mediaActions.pause());
+  await page.waitForFunction(() => window.zonatrak.sound === 'suspended');
+  await page.waitForTimeout(200);
+  const held = await page.evaluate(() => window.zonatrak.buffersRendered);
+  assert.ok((await framesShownAfter(page, 1000)) > 0);
+  assert.equal(await page.evaluate(() => window.zonatrak.buffersRendered), held);
+  assert.equal((await session()).playbackState, 'paused');
+  await page.evaluate(() => window.mediaActions.play());
+  await page.waitForFunction((count) => window.zonatrak.sound === 'running' && window.zonatrak.buffersRendered > count, held);
+  assert.equal((await session()).playbackState, 'playing');
+
+  // Stop ends the show as Escape does.
+  await page.evaluate(() => window.mediaActions.stop());
+  await page.waitForFunction(() => window.zonatrak.state === 'ended');
+  assert.deepEqual(await session(), { playbackState: 'none' });
   await context.close();
 });
