@@ -6,7 +6,7 @@
 //   as the page receives it: the message's way back is counted too).
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.js';
 import { serveSite } from './serve.js';
 
 const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/site'));
@@ -14,10 +14,7 @@ const edits = Number(process.argv[3] ?? 1000);
 readFileSync(join(site, 'tracker.wasm')); // a clear failure when the site is not built
 
 const server = await serveSite(site);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--autoplay-policy=no-user-gesture-required'] });
+const browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];

@@ -6,7 +6,7 @@
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.js';
 import { serveSite } from './serve.js';
 
 const options = process.argv.slice(2);
@@ -28,10 +28,7 @@ console.log(`the tracker's own files, gzipped: ${kb(total)} (${sizes.map((f) => 
 
 const server = await serveSite(site);
 const address = `http://127.0.0.1:${server.address().port}/tracker.html`;
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    '--enable-precise-memory-info', '--autoplay-policy=no-user-gesture-required'] });
+const browser = await launchChromium(['--enable-precise-memory-info', '--autoplay-policy=no-user-gesture-required']);
 
 async function trackerPage() {
   const context = await browser.newContext();

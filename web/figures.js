@@ -7,7 +7,7 @@
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.js';
 import { serveSite } from './serve.js';
 import { noPage, startProgram } from './program.js';
 import { Wasi } from './wasi.js';
@@ -38,9 +38,7 @@ console.log(`mixing one buffer: ${Math.min(...mixTimes).toFixed(3)}..${Math.max(
 
 // The page in headless Chromium: the start and the main thread's frames.
 const server = await serveSite(site);
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'] });
+const browser = await launchChromium();
 const page = await browser.newPage();
 await page.addInitScript(() => {
   window.figures = { shown: [], frameTimes: [], gesture: 0, firstSound: 0 };
@@ -76,7 +74,7 @@ await page.addInitScript(() => {
 });
 await page.goto(`http://127.0.0.1:${server.address().port}/`);
 await page.waitForFunction(() => window.zonatrak.state === 'waiting');
-const ready = await page.evaluate(() => performance.now());
+const ready = await page.evaluate(() => window.zonatrak.readyAt);
 await page.keyboard.press('Space');
 await page.waitForFunction(() => window.zonatrak.framesShown > 720, null, { timeout: 60000 });
 const figures = await page.evaluate(() => window.figures);
@@ -150,7 +148,7 @@ const readyAgain = [];
 for (let visit = 0; visit < 3; visit++) {
   await page.goto(page.url());
   await page.waitForFunction(() => window.zonatrak.state === 'waiting');
-  readyAgain.push(await page.evaluate(() => performance.now()));
+  readyAgain.push(await page.evaluate(() => window.zonatrak.readyAt));
 }
 console.log(`navigation to ready on later visits: ${readyAgain.map((t) => t.toFixed(0)).join(', ')} ms`);
 await browser.close();

@@ -140,6 +140,7 @@ let nextShow = null; // the show prepared to start at the next click or key
 // controls (and the keyboard's media keys) only follow a playing media
 // element.  Resolves to false where the browser has no such sound.
 async function prepareSound(current) {
+  if (current.ended) return false;
   try {
     const audio = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
     current.audio = audio;
@@ -212,7 +213,10 @@ function prepareShow() {
     },
   };
   current.program = instantiate(page).then((exports) => { current.exports = exports; });
-  current.sound = prepareSound(current);
+  // The sound after the program, a task later: a browser's first audio
+  // context can hold the page for some hundreds of milliseconds, which the
+  // page's readiness does not wait for.
+  current.sound = current.program.then(yieldToBrowser).then(() => prepareSound(current));
   return current;
 }
 
@@ -445,6 +449,7 @@ function runMusicDisk() {
   nextShow = prepareShow();
   nextShow.program.then(() => {
     status.state = 'waiting';
+    status.readyAt ??= performance.now(); // from navigation, for the figures
     showPrompt('Click or press a key to start.');
   });
 }

@@ -14,7 +14,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { inflateSync } from 'node:zlib';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../chromium.js';
 import { serveSite } from '../serve.js';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -32,12 +32,7 @@ const scratch = mkdtempSync(join(tmpdir(), 'zonatrak-web-'));
 before(async () => {
   server = await serveSite(site);
   address = `http://127.0.0.1:${server.address().port}/`;
-  // Debian's Chromium; launch gives it a fresh profile folder of its own.
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchChromium();
 });
 
 after(async () => {

@@ -12,7 +12,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../chromium.js';
 import { serveSite } from '../serve.js';
 import { createTrackerDocument, loadTrackerModule } from '../tracker-core.js';
 
@@ -226,11 +226,7 @@ test('the WAV export is the file zelk render writes', async () => {
 
 test('the worklet plays as zelk render renders, from the start and from a row', async () => {
   const server = await serveSite(site);
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium();
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/songs/index.json`);

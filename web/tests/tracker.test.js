@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../chromium.js';
 import { serveSite } from '../serve.js';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -27,12 +27,7 @@ const scratch = mkdtempSync(join(tmpdir(), 'zonatrak-tracker-'));
 before(async () => {
   server = await serveSite(site);
   address = `http://127.0.0.1:${server.address().port}/tracker.html`;
-  browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--autoplay-policy=no-user-gesture-required'],
-  });
+  browser = await launchChromium(['--autoplay-policy=no-user-gesture-required']);
 });
 
 after(async () => {
