@@ -739,6 +739,26 @@ int32_t tk_wav()
     return tk_output_length();
 }
 
+int32_t tk_instrument_sound(int32_t instrument, int32_t note, int32_t frames)
+{
+    if (frames < 1 || frames > ZELK_DEFAULT_SAMPLE_RATE) return 0;
+    const std::vector<uint8_t>& bytes = Document.Bytes();
+    char error[256] = "";
+    zelk_song* song = zelk_open(bytes.data(), bytes.size(), error, sizeof error);
+    if (!song) {
+        Say(error);
+        return 0;
+    }
+    std::vector<int16_t> samples(static_cast<size_t>(frames));
+    const bool sounds = zelk_stop(song) == ZELK_OK && zelk_audition(song, 0, note, instrument) == ZELK_OK &&
+                        zelk_render_s16(song, samples.data(), frames) == frames;
+    zelk_close(song);
+    if (!sounds) return 0;
+    const auto* first = reinterpret_cast<const uint8_t*>(samples.data());
+    Output.assign(first, first + 2 * samples.size());
+    return tk_output_length();
+}
+
 int32_t tk_position_loop(int32_t position)
 {
     if (position < 0 || static_cast<size_t>(position) >= Song().positions.size()) return 0;

@@ -154,6 +154,13 @@ TK_EXPORT(tk_redo) int32_t tk_redo();
 // 0 when the player refuses the song (the reason in the output then).
 TK_EXPORT(tk_wav) int32_t tk_wav();
 
+// What the voice plays for note (1..60) of instrument (1..) over the first
+// frames (1..44,100) of an audition on a stopped song, as 16-bit samples
+// into the output (2 * frames bytes): the instrument editor draws it.  0
+// when the player refuses the song (the reason in the output) or an
+// argument is out of range.
+TK_EXPORT(tk_instrument_sound) int32_t tk_instrument_sound(int32_t instrument, int32_t note, int32_t frames);
+
 // The song with its order list cut to one position (restart 0, no
 // subsongs) into the output: played, it loops that position, as a tracker
 // plays a pattern, without a seam.  0 for no such position.

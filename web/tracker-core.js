@@ -210,6 +210,15 @@ export class TrackerDocument {
     return instrument;
   }
 
+  // What the voice plays for a note of instrument i over its first frames,
+  // auditioned on a stopped song: an Int16Array, or null when the player
+  // refuses the song.
+  instrumentSound(i, note, frames) {
+    const length = this.core.tk_instrument_sound(i, note, frames);
+    if (!length) return null;
+    return new Int16Array(outputBytes(this.core, length).buffer);
+  }
+
   // --- Edits -------------------------------------------------------------------
 
   result(made) {

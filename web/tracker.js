@@ -442,7 +442,17 @@ function drawInstruments() {
   for (const input of $('instrument-fields').querySelectorAll('input')) setValue(input, instrument[input.dataset.field]);
   drawSequence(instrument);
   drawEnvelope($('envelope'), instrument);
-  drawWaveform($('waveform'), instrument);
+  drawWaveform($('waveform'), instrumentWave(state.instrument));
+}
+
+// The voice's output for a C-3 a fifth of a second into the note, past most
+// attacks: some 25 ms, a few periods of the wave as the voice then plays it.
+const WAVE_NOTE = 25;
+const WAVE_FROM = 8820;
+const WAVE_FRAMES = 1103;
+
+function instrumentWave(instrument) {
+  return doc().instrumentSound(instrument, WAVE_NOTE, WAVE_FROM + WAVE_FRAMES)?.subarray(WAVE_FROM);
 }
 
 function sequenceNoteText(entry) {

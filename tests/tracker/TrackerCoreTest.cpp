@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -289,6 +290,27 @@ TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
     ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
     EXPECT_EQ(wav.substr(0, 16), std::string("RIFF", 4) + wav.substr(4, 4) + "WAVEfmt ");
     EXPECT_EQ(std::memcmp(wav.data() + 44, samples.data(), 2 * samples.size()), 0); // little-endian, as WAV
+}
+
+TEST(TrackerCore, TheInstrumentSoundIsItsAuditionOnAStoppedSong)
+{
+    SongDocument twin;
+    OpenDiskSong(1, twin);
+    constexpr int kFrames = 4410;
+    const int32_t length = tk_instrument_sound(2, 25, kFrames);
+    ASSERT_EQ(length, 2 * kFrames);
+    std::vector<int16_t> sound(kFrames);
+    std::memcpy(sound.data(), tk_output(), 2 * kFrames);
+
+    Reference reference(twin.Bytes());
+    ASSERT_EQ(zelk_stop(reference.song), ZELK_OK);
+    ASSERT_EQ(zelk_audition(reference.song, 0, 25, 2), ZELK_OK);
+    EXPECT_EQ(sound, reference.Render(kFrames));
+    EXPECT_NE(sound, std::vector<int16_t>(kFrames, 0));
+
+    for (const auto& [instrument, note, frames] : {std::tuple{99, 25, kFrames}, {2, 61, kFrames}, {2, 25, 0}}) {
+        EXPECT_EQ(tk_instrument_sound(instrument, note, frames), 0) << instrument << " " << note << " " << frames;
+    }
 }
 
 } // namespace
