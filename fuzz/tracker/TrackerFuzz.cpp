@@ -36,7 +36,7 @@ void Call(FuzzedDataProvider& input)
     const auto any = [&] {
         return input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-2, 70) : input.ConsumeIntegral<int32_t>();
     };
-    switch (input.ConsumeIntegralInRange(0, 19)) {
+    switch (input.ConsumeIntegralInRange(0, 20)) {
     case 0: tk_set_step_field(any(), any(), any(), any()); break;
     case 1: tk_insert_row(any(), any()); break;
     case 2: tk_delete_row(any(), any()); break;
@@ -64,6 +64,7 @@ void Call(FuzzedDataProvider& input)
     case 16: tk_player_audition(any(), any(), any()); break;
     case 17: tk_player_render(any()); break;
     case 18: tk_position_loop(any()); break;
+    case 19: tk_instrument_sound(any(), any(), any()); break;
     default:
         // The read-outs, for whatever the song holds now.
         tk_step(any(), any(), any());
