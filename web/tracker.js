@@ -7,6 +7,7 @@ import { createTrackerDocument, diskSongs, loadTrackerModule } from './tracker-c
 import { ACTIONS, OCTAVES, actionOf, hexDigit, pianoSemitone, readableKey } from './tracker-keys.js';
 import { drawEnvelope, drawWaveform } from './tracker-drawings.js';
 import { listenToMidi } from './tracker-midi.js';
+import { keepOffline } from './offline.js';
 import { SessionStore, linkFragment, songOfFragment } from './tracker-store.js';
 
 const VOICES = 4;
@@ -1384,6 +1385,8 @@ async function start() {
   update();
   pattern.focus();
   window.tracker.ready = true;
+  keepOffline(() => showMessage('A new version of the tracker is ready: it starts the next time the page opens.'))
+    .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
 }
 
 Object.assign(window.tracker, { actions, run, noteName, update, doc });

@@ -7,6 +7,7 @@
 //                              offline; window.zonatrakAudio
 // window.zonatrak tells how the music disk is doing (for checks and tests).
 import { noPage, REPORT_ANSWER, startProgram, waveformBankOf } from './program.js';
+import { keepOffline } from './offline.js';
 import { ProgramExit } from './wasi.js';
 
 const WIDTH = 320;
@@ -384,24 +385,6 @@ function takeMediaKeys() {
   }
 }
 
-// --- The page kept offline -----------------------------------------------------
-
-// Over http(s) the service worker keeps the site; the page says when a new
-// version has come, which the next opening of the page starts.
-async function keepOffline() {
-  if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
-  const registration = await navigator.serviceWorker.register('service-worker.js');
-  const note = document.getElementById('update');
-  const noteWaiting = () => {
-    if (registration.waiting && navigator.serviceWorker.controller) note.hidden = false;
-  };
-  noteWaiting();
-  registration.addEventListener('updatefound', () => {
-    const worker = registration.installing;
-    worker?.addEventListener('statechange', () => { if (worker.state === 'installed') noteWaiting(); });
-  });
-}
-
 function runMusicDisk() {
   fitCanvas();
   watchPixelRatio();
@@ -573,7 +556,8 @@ async function runAudio(query) {
 
 const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
-keepOffline().catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
+keepOffline(() => { document.getElementById('update').hidden = false; })
+  .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
 Promise.resolve(mode).catch((error) => {
   showPrompt(String(error.message ?? error));
   window.zonatrakError = String(error.message ?? error);

@@ -408,16 +408,19 @@ test('files that are no song or source are refused with the reason, and the song
 
 const flushed = (page) => page.evaluate(() => window.tracker.state.store.flush());
 
-test('a reload restores the song and the cursor; two tabs keep their songs apart', async () => {
+test('a reload restores the song and the cursor, also without the network; two tabs keep their songs apart', async () => {
   const page = await openTracker();
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null); // the site kept
   await press(page, 'qwerty', codes('Space', 'KeyZ', 'KeyX', 'Tab', 'ArrowRight'));
   const song = await songBytes(page);
   const where = await cursor(page);
   await flushed(page);
+  await page.context().setOffline(true);
   await page.reload();
   await ready(page);
   assert.ok((await songBytes(page)).equals(song));
   assert.deepEqual(await cursor(page), where);
+  await page.context().setOffline(false);
   // A second tab starts from the newest song, and its edits stay its own.
   const second = await openTracker({ context: page.context() });
   assert.ok((await songBytes(second)).equals(song));
