@@ -348,10 +348,11 @@ std::string SongDocument::BlockProblem(const BlockArea& area) const
 {
     if (std::string problem = PositionProblem(area.position); !problem.empty()) return problem;
     if (area.rows < 1 || area.columns < 1) return "a block has at least one row and one column";
-    if (area.firstRow < 0 || area.firstRow + area.rows > song_.trackLength) {
+    // Differences, not sums: any int may come in, and a sum can overflow.
+    if (area.firstRow < 0 || area.rows > song_.trackLength - area.firstRow) {
         return "the block's rows must lie within the track length (" + Number(song_.trackLength) + ")";
     }
-    if (area.firstColumn < 0 || area.firstColumn + area.columns > kBlockColumns) {
+    if (area.firstColumn < 0 || area.columns > kBlockColumns - area.firstColumn) {
         return "the block's columns must lie within 0.." + Number(kBlockColumns - 1);
     }
     const int lastVoice = (area.firstColumn + area.columns - 1) / kFieldsPerVoice;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 namespace {
@@ -248,6 +249,8 @@ TEST(SongDocumentTest, RefusedEditsChangeNothingAndSayWhy)
         {[](SongDocument& d) { return d.DeleteSubsong(2); }, "subsong 2 does not exist"},
         {[](SongDocument& d) { return d.ClearBlock({0, 3, 2, 0, 1}); }, "within the track length"},
         {[](SongDocument& d) { return d.ClearBlock({0, 0, 1, 15, 2}); }, "within 0..15"},
+        {[](SongDocument& d) { return d.ClearBlock({0, 1, INT_MAX, 0, 1}); }, "within the track length"},
+        {[](SongDocument& d) { return d.ClearBlock({0, 0, 1, 1, INT_MAX}); }, "within 0..15"},
         {[](SongDocument& d) { return d.PasteBlock(0, 0, 0, Block(1, 2, {1, 64})); }, "does not fit the instrument"},
         {[](SongDocument& d) { return d.TransposeTrack(1, 60); }, "-59..59, not 60"},
     };
