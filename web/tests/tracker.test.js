@@ -53,6 +53,12 @@ async function openTracker({ context, suffix = '', init, initArgument } = {}) {
   return page;
 }
 
+// One of the disk's songs, chosen by its place in the page's list.
+async function openDiskSong(page, index) {
+  await page.selectOption('#disk-songs', { index });
+  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+}
+
 const songBytes = async (page) => Buffer.from(await page.evaluate(() => Array.from(window.tracker.state.doc.bytes())));
 const message = (page) => page.evaluate(() => window.tracker.message ?? '');
 const cursor = (page) => page.evaluate(() => ({ ...window.tracker.state.cursor }));
@@ -151,8 +157,7 @@ test('a melody typed in edit mode is the song zelk compiles from its source, on 
 
 test('undo of every step returns the opened song, and redo brings every edit back', async () => {
   const page = await openTracker();
-  await page.selectOption('#disk-songs', { index: 3 });
-  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  await openDiskSong(page, 3);
   const opened = await songBytes(page);
   await page.locator('#pattern').focus();
   await press(page, 'qwerty', [
@@ -289,8 +294,7 @@ test('the order list: choose, insert, clone, delete and move positions, with tra
 
 test('playing: the cursor follows the row heard, F8 stops, and a note outside edit mode sounds without being written', async () => {
   const page = await openTracker();
-  await page.selectOption('#disk-songs', { index: 2 });
-  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  await openDiskSong(page, 2);
   const opened = await songBytes(page);
   await page.focus('#pattern');
   await page.keyboard.press('F5');
@@ -323,8 +327,7 @@ async function downloadOf(page, keys) {
 
 test('saved as source and as song: the source compiles to the saved song byte for byte, also the WAV is zelk render\'s', async () => {
   const page = await openTracker();
-  await page.selectOption('#disk-songs', { index: 5 });
-  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  await openDiskSong(page, 5);
   await page.locator('#pattern').focus();
   await press(page, 'qwerty', codes('Space', 'KeyQ', 'KeyW'));
   const source = await downloadOf(page, [{ code: 'KeyS', ctrl: true }]);
@@ -438,8 +441,7 @@ test('a reload restores the song and the cursor, also without the network; two t
 
 test('a shared link opens the song as a new document; bad links say so and change nothing', async () => {
   const page = await openTracker();
-  await page.selectOption('#disk-songs', { index: 2 });
-  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  await openDiskSong(page, 2);
   await page.click('[data-action="share"]');
   const link = await page.evaluate(() => window.tracker.link);
   const song = await songBytes(page);
