@@ -399,10 +399,27 @@ static void gst_zelk_dec_class_init(GstZelkDecClass* klass)
     dec_class->negotiate = GST_DEBUG_FUNCPTR(gst_zelk_dec_negotiate);
 }
 
+/* The base class sends a seek's flush-start and flush-stop upstream as well
+ * as downstream.  Upstream has already handed over the whole file, and a
+ * flush-stop takes the stream lock of the pad it reaches: under playbin3 that
+ * is a queue's source pad, whose thread holds the lock while it waits for
+ * data that never comes, so the seek would wait for ever.  Nothing upstream
+ * needs flushing, so they go no further. */
+static GstPadProbeReturn drop_upstream_flush(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
+{
+    (void)pad;
+    (void)user_data;
+    GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    return type == GST_EVENT_FLUSH_START || type == GST_EVENT_FLUSH_STOP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
 static void gst_zelk_dec_init(GstZelkDec* self)
 {
     self->rate = ZELK_DEFAULT_SAMPLE_RATE;
     self->channels = 1;
+    gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SINK_PAD(self),
+                      GST_PAD_PROBE_TYPE_EVENT_UPSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH, drop_upstream_flush, NULL,
+                      NULL);
 }
 
 /* "ZLK", a known version and a header a song can have: at least one
