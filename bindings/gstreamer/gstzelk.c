@@ -619,9 +619,9 @@ static GstPadProbeReturn drop_upstream_flush(GstPad* pad, GstPadProbeInfo* info,
     return type == GST_EVENT_FLUSH_START || type == GST_EVENT_FLUSH_STOP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
 }
 
-/* A seek past the end of the passes asked for goes to their end, and every
- * seek stops there, before the base class makes its segment of it: the
- * sink's position never passes the duration. */
+/* A seek past the end of the passes asked for goes to their end, before
+ * the base class makes its segment of it (from the seek, not from where
+ * the element went): the position never passes the duration. */
 static GstPadProbeReturn clamp_seek(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
 {
     (void)pad;
@@ -638,13 +638,11 @@ static GstPadProbeReturn clamp_seek(GstPad* pad, GstPadProbeInfo* info, gpointer
     guint64 end = self->song ? end_frame(self) : G_MAXUINT64;
     gint64 end_time = end == G_MAXUINT64 ? -1 : (gint64)frames_to_time(self, end);
     GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(self);
-    if (format != GST_FORMAT_TIME || end_time < 0) return GST_PAD_PROBE_OK;
-    gboolean start_past = start_type == GST_SEEK_TYPE_SET && start > end_time;
-    gboolean stop_before = stop_type == GST_SEEK_TYPE_SET && stop >= 0 && stop <= end_time;
-    if (!start_past && stop_before) return GST_PAD_PROBE_OK;
-    GST_DEBUG_OBJECT(self, "seek clamped to the end at %" GST_TIME_FORMAT, GST_TIME_ARGS(end_time));
-    GstEvent* clamped = gst_event_new_seek(rate, format, flags, start_type, start_past ? end_time : start,
-                                           GST_SEEK_TYPE_SET, stop_before ? stop : end_time);
+    if (format != GST_FORMAT_TIME || end_time < 0 || start_type != GST_SEEK_TYPE_SET || start <= end_time) {
+        return GST_PAD_PROBE_OK;
+    }
+    GST_DEBUG_OBJECT(self, "seek past the end goes to the end at %" GST_TIME_FORMAT, GST_TIME_ARGS(end_time));
+    GstEvent* clamped = gst_event_new_seek(rate, format, flags, start_type, end_time, stop_type, stop);
     gst_event_set_seqnum(clamped, gst_event_get_seqnum(seek));
     gst_event_unref(seek);
     GST_PAD_PROBE_INFO_DATA(info) = clamped;

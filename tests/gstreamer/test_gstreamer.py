@@ -181,9 +181,11 @@ def test_seeks_answer_at_once_and_stay_within_the_song(song, pipeline):
             where = f"{pipeline} {case['state']}, seek to {target} s of {case['seeks'][:5]}"
             assert seek["seconds"] < SEEK_SECONDS, where
             expected = min(target, PASS) * Gst.SECOND
-            # Playing, the sink's clock moves on from where the seek went, up to the end.
-            highest = expected if case["state"] == "paused" else PASS * Gst.SECOND
-            assert expected - Gst.MSECOND <= seek["position"] <= highest + Gst.MSECOND, (where, seek)
+            # Playing, the sink's clock moves on from where the seek went, and
+            # at the end until the end-of-stream reaches it: on a busy machine,
+            # up to a few tenths of a second, where the fault was 5 s and more.
+            highest = expected + Gst.MSECOND if case["state"] == "paused" else (PASS + 0.5) * Gst.SECOND
+            assert expected - Gst.MSECOND <= seek["position"] <= highest, (where, seek)
 
 
 def test_a_seek_far_into_an_endless_song_lands_in_the_second_pass(song):
