@@ -63,7 +63,7 @@ typedef struct _GstZelkDec {
     ZelkPasses* passes; /* one a subsong */
     int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
     guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
-    int skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
+    guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
     GstBuffer* bytes;   /* the song file, to open it afresh */
 } GstZelkDec;
 
@@ -94,6 +94,15 @@ static int passes_of(int num_loops)
 {
     if (num_loops < 0) return 0; /* for ever */
     return num_loops >= 65535 ? 65535 : num_loops + 1;
+}
+
+/* The passes libzelk is to play from where it started: those asked for,
+ * less those a seek skipped (at least the one playing); 0 for ever. */
+static int passes_left(const GstZelkDec* self)
+{
+    int passes = passes_of(self->num_loops);
+    if (passes == 0) return 0;
+    return self->skipped_passes < (guint64)passes ? passes - (int)self->skipped_passes : 1;
 }
 
 /* libzelk renders blocks of 40 ms: ticks_per_second / 25 ticks make
@@ -218,11 +227,11 @@ static gboolean start_subsong(GstZelkDec* self, int subsong)
     self->song = song;
     zelk_set_sample_rate(song, self->rate);
     zelk_set_channels(song, self->channels);
-    zelk_set_passes(song, passes_of(self->num_loops));
+    self->skipped_passes = 0;
+    zelk_set_passes(song, passes_left(self));
     zelk_select_subsong(song, subsong);
     self->subsong = subsong;
     self->played = 0;
-    self->skipped_passes = 0;
     measure_playing(self);
     return TRUE;
 }
@@ -245,8 +254,8 @@ static void skip_to(GstZelkDec* self, guint64 frame)
         tick >= (guint64)(measured->first + measured->later)) {
         guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
         if (passes > 0) skipped = MIN(skipped, (guint64)(passes - 2));
-        self->skipped_passes = (int)skipped;
-        zelk_set_passes(self->song, passes == 0 ? 0 : passes - self->skipped_passes);
+        self->skipped_passes = skipped;
+        zelk_set_passes(self->song, passes_left(self));
         skipped_frames = frames_of_ticks(self, skipped * (guint64)measured->later);
     }
     guint64 rendered = 0;
@@ -455,8 +464,7 @@ static gboolean gst_zelk_dec_set_num_loops(GstNonstreamAudioDecoder* dec, gint n
     self->num_loops = num_loops;
     if (self->song) {
         measure_playing(self);
-        int passes = passes_of(num_loops);
-        zelk_set_passes(self->song, passes == 0 ? 0 : MAX(passes - self->skipped_passes, 1));
+        zelk_set_passes(self->song, passes_left(self));
     }
     return TRUE;
 }
