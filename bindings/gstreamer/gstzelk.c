@@ -10,6 +10,12 @@
  * libzelk plays its passes one after another without going back in time, so
  * the element offers the steady output mode alone: the position grows
  * through every pass and the stream ends after the last one.
+ *
+ * Every length is measured within a budget of ticks: a valid song can have
+ * 255 subsongs whose passes run ten minutes each at 350 ticks a second, and
+ * players give up on a file that takes seconds to open.  A seek lands in
+ * the first or the second pass, where the later passes repeat it, so its
+ * cost does not grow with the loop count.
  */
 #include <gst/audio/audio.h>
 #include <gst/audio/gstnonstreamaudiodecoder.h>
@@ -27,9 +33,23 @@
 /* Frames per buffer handed downstream, and per step of a seek. */
 #define ZELK_BLOCK_FRAMES 4096
 #define ZELK_MAX_CHANNELS 2
+/* A pass ends after ten minutes at the latest. */
+#define ZELK_MAX_PASS_SECONDS 600
+/* The ticks the table of contents may measure: every subsong's first pass
+ * (and, when looping, its second) in an equal share of what is left.  About
+ * a tenth of a second of work at the highest tick rate. */
+#define ZELK_LIST_TICKS 200000
 
 GST_DEBUG_CATEGORY_STATIC(zelkdec_debug);
 #define GST_CAT_DEFAULT zelkdec_debug
+
+/* The passes of a subsong in ticks, -1 where a measurement has not been
+ * made or ran out of its budget.  The passes after the second last as long
+ * as the second. */
+typedef struct {
+    gint64 first;
+    gint64 later;
+} ZelkPasses;
 
 typedef struct _GstZelkDec {
     GstNonstreamAudioDecoder parent;
@@ -37,10 +57,14 @@ typedef struct _GstZelkDec {
     int rate;
     int channels;
     gboolean floats;
+    int ticks_per_second;
     int subsong;
-    int num_loops;  /* as the base class counts them: -1 for ever, n plays n + 1 passes */
-    guint64 played; /* frames handed out since the subsong started */
-    GstBuffer* bytes; /* the song file, to open it afresh */
+    int subsong_count;
+    ZelkPasses* passes; /* one a subsong */
+    int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
+    guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
+    guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
+    GstBuffer* bytes;   /* the song file, to open it afresh */
 } GstZelkDec;
 
 typedef struct _GstZelkDecClass {
@@ -70,6 +94,82 @@ static int passes_of(int num_loops)
 {
     if (num_loops < 0) return 0; /* for ever */
     return num_loops >= 65535 ? 65535 : num_loops + 1;
+}
+
+/* The passes libzelk is to play from where it started: those asked for,
+ * less those a seek skipped (at least the one playing); 0 for ever. */
+static int passes_left(const GstZelkDec* self)
+{
+    int passes = passes_of(self->num_loops);
+    if (passes == 0) return 0;
+    return self->skipped_passes < (guint64)passes ? passes - (int)self->skipped_passes : 1;
+}
+
+/* libzelk renders blocks of 40 ms: ticks_per_second / 25 ticks make
+ * rate / 25 frames. */
+static guint64 frames_of_ticks(const GstZelkDec* self, guint64 ticks)
+{
+    return gst_util_uint64_scale(ticks, (guint64)(self->rate / 25), (guint64)(self->ticks_per_second / 25));
+}
+
+/* The frames heard up to a tick: the stream ends with the block that holds
+ * the song's last tick, as zelk_measure counts. */
+static guint64 frames_heard(const GstZelkDec* self, guint64 ticks)
+{
+    guint64 ticks_per_block = (guint64)(self->ticks_per_second / 25);
+    return (ticks + ticks_per_block - 1) / ticks_per_block * (guint64)(self->rate / 25);
+}
+
+/* Ticks of all the passes asked for of a subsong; -1 for ever or where its
+ * passes were not measured. */
+static gint64 subsong_ticks(const GstZelkDec* self, int subsong)
+{
+    int passes = passes_of(self->num_loops);
+    const ZelkPasses* measured = &self->passes[subsong];
+    if (passes == 0 || measured->first < 0) return -1;
+    if (passes == 1) return measured->first;
+    return measured->later < 0 ? -1 : measured->first + (gint64)(passes - 1) * measured->later;
+}
+
+/* The first passes of every subsong, and their second when looping, all
+ * within ZELK_LIST_TICKS: for the table of contents.  A subsong whose share
+ * ran out first has no duration there. */
+static void measure_subsongs(GstZelkDec* self)
+{
+    zelk_pass* first = g_new(zelk_pass, self->subsong_count);
+    int measured = zelk_measure_subsongs(self->song, ZELK_LIST_TICKS, first, self->subsong_count);
+    gint64 left = ZELK_LIST_TICKS;
+    gint64 longest = (gint64)ZELK_MAX_PASS_SECONDS * self->ticks_per_second; /* a pass cut at ten minutes is whole */
+    for (int k = 0; k < measured; ++k) {
+        self->passes[k].first = first[k].ended || first[k].ticks >= longest ? first[k].ticks : -1;
+        left -= first[k].ticks;
+    }
+    g_free(first);
+    if (passes_of(self->num_loops) == 1) return;
+    for (int k = 0; k < self->subsong_count; ++k) {
+        if (self->passes[k].first < 0) continue;
+        zelk_length two;
+        int whole = zelk_measure_within(self->song, k, 2, MAX(left, 0) / (self->subsong_count - k), &two);
+        if (whole < 0) continue;
+        left -= two.ticks;
+        if (whole == 2) self->passes[k].later = two.ticks - self->passes[k].first;
+    }
+}
+
+/* The passes of the subsong playing, always in full: each measurement has
+ * the budget of the passes it measures, which end after ten minutes. */
+static void measure_playing(GstZelkDec* self)
+{
+    ZelkPasses* measured = &self->passes[self->subsong];
+    gint64 longest = (gint64)ZELK_MAX_PASS_SECONDS * self->ticks_per_second;
+    zelk_length length;
+    if (measured->first < 0 && zelk_measure_within(self->song, self->subsong, 1, longest, &length) == 1) {
+        measured->first = length.ticks;
+    }
+    if (measured->first >= 0 && measured->later < 0 && passes_of(self->num_loops) != 1 &&
+        zelk_measure_within(self->song, self->subsong, 2, 2 * longest, &length) == 2) {
+        measured->later = length.ticks - measured->first;
+    }
 }
 
 /* The output downstream asks for, nearest to libzelk's default: mono,
@@ -104,15 +204,22 @@ static int render(GstZelkDec* self, gpointer out, int frames)
     return self->floats ? zelk_render_f32(self->song, out, frames) : zelk_render_s16(self->song, out, frames);
 }
 
+/* The frame the passes asked for end at; G_MAXUINT64 for ever. */
+static guint64 end_frame(const GstZelkDec* self)
+{
+    gint64 ticks = subsong_ticks(self, self->subsong);
+    return ticks < 0 ? G_MAXUINT64 : frames_heard(self, (guint64)ticks);
+}
+
 /* Opens the song afresh at a subsong: the voices of a song that has played
  * sound on into a subsong started on the same handle, so only a new one
  * starts as zelk render does. */
-static gboolean start_subsong(GstZelkDec* self, guint subsong)
+static gboolean start_subsong(GstZelkDec* self, int subsong)
 {
-    zelk_info info;
-    if (zelk_get_info(self->song, &info) != ZELK_OK || subsong >= (guint)info.subsong_count) return FALSE;
     GstMapInfo map;
-    if (!gst_buffer_map(self->bytes, &map, GST_MAP_READ)) return FALSE;
+    if (subsong < 0 || subsong >= self->subsong_count || !gst_buffer_map(self->bytes, &map, GST_MAP_READ)) {
+        return FALSE;
+    }
     zelk_song* song = zelk_open(map.data, map.size, NULL, 0);
     gst_buffer_unmap(self->bytes, &map);
     if (!song) return FALSE;
@@ -120,26 +227,65 @@ static gboolean start_subsong(GstZelkDec* self, guint subsong)
     self->song = song;
     zelk_set_sample_rate(song, self->rate);
     zelk_set_channels(song, self->channels);
-    zelk_set_passes(song, passes_of(self->num_loops));
-    zelk_select_subsong(song, (int)subsong);
-    self->subsong = (int)subsong;
+    self->skipped_passes = 0;
+    zelk_set_passes(song, passes_left(self));
+    zelk_select_subsong(song, subsong);
+    self->subsong = subsong;
     self->played = 0;
+    measure_playing(self);
     return TRUE;
 }
 
-/* Plays the subsong from its start up to a frame, as rendering straight
- * through would reach it: a song's state at a time is the sum of every
- * tick before.  Stops early at the end of the last pass. */
+/* Plays the subsong from its start up to a frame (at most its end), as
+ * rendering straight through would reach it: a song's state at a time is
+ * the sum of every tick before.  A frame past the second pass is reached at
+ * the same place of the second, which the later passes repeat, and libzelk
+ * is asked for as many fewer passes as were skipped. */
 static void skip_to(GstZelkDec* self, guint64 frame)
 {
     float scratch[ZELK_BLOCK_FRAMES * ZELK_MAX_CHANNELS];
-    start_subsong(self, (guint)self->subsong);
-    while (self->played < frame) {
-        guint64 left = frame - self->played;
+    start_subsong(self, self->subsong);
+    frame = MIN(frame, end_frame(self));
+    const ZelkPasses* measured = &self->passes[self->subsong];
+    int passes = passes_of(self->num_loops);
+    guint64 tick = gst_util_uint64_scale(frame, (guint64)(self->ticks_per_second / 25), (guint64)(self->rate / 25));
+    guint64 skipped_frames = 0;
+    if ((passes == 0 || passes > 2) && measured->first >= 0 && measured->later > 0 &&
+        tick >= (guint64)(measured->first + measured->later)) {
+        guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
+        if (passes > 0) skipped = MIN(skipped, (guint64)(passes - 2));
+        self->skipped_passes = skipped;
+        zelk_set_passes(self->song, passes_left(self));
+        skipped_frames = frames_of_ticks(self, skipped * (guint64)measured->later);
+    }
+    guint64 rendered = 0;
+    while (skipped_frames + rendered < frame) {
+        guint64 left = frame - skipped_frames - rendered;
         int given = render(self, scratch, left < ZELK_BLOCK_FRAMES ? (int)left : ZELK_BLOCK_FRAMES);
         if (given <= 0) break;
-        self->played += (guint64)given;
+        rendered += (guint64)given;
     }
+    self->played = skipped_frames + rendered;
+}
+
+/* A subsong the song lacks is refused with a warning, and what plays goes
+ * on (subsong 0 when the song opens).  Called without the decoder's lock,
+ * as an application may act on the message at once. */
+static void refuse_subsong(GstZelkDec* self, guint subsong, int count, int playing)
+{
+    GST_ELEMENT_WARNING(self, RESOURCE, NOT_FOUND,
+                        ("The song has no subsong %u, only %s%d.", subsong, count > 1 ? "0 to " : "", count - 1),
+                        ("current-subsong %u refused: subsong %d plays", subsong, playing));
+}
+
+/* What a song opened before leaves behind, as the base class may load
+ * another. */
+static void forget_song(GstZelkDec* self)
+{
+    zelk_close(self->song);
+    self->song = NULL;
+    g_clear_pointer(&self->passes, g_free);
+    gst_clear_buffer(&self->bytes);
 }
 
 static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, GstBuffer* source_data,
@@ -149,6 +295,7 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
     (void)initial_subsong_mode; /* one subsong at a time, whatever the mode */
+    forget_song(self);
     GstMapInfo map;
     char reason[256] = "the song's bytes could not be read";
     if (gst_buffer_map(source_data, &map, GST_MAP_READ)) {
@@ -170,8 +317,18 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
 
     zelk_info info;
     zelk_get_info(self->song, &info);
-    guint subsong = initial_subsong < (guint)info.subsong_count ? initial_subsong : 0;
-    start_subsong(self, subsong);
+    self->ticks_per_second = info.ticks_per_second;
+    self->subsong_count = info.subsong_count;
+    self->passes = g_new(ZelkPasses, self->subsong_count);
+    for (int k = 0; k < self->subsong_count; ++k) self->passes[k] = (ZelkPasses){-1, -1};
+    measure_subsongs(self);
+    if (initial_subsong >= (guint)self->subsong_count) {
+        GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(dec);
+        refuse_subsong(self, initial_subsong, self->subsong_count, 0);
+        GST_NONSTREAM_AUDIO_DECODER_LOCK_MUTEX(dec);
+        initial_subsong = 0;
+    }
+    start_subsong(self, (int)initial_subsong);
     if (GST_CLOCK_TIME_IS_VALID(*initial_position) && *initial_position > 0) {
         skip_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
         *initial_position = frames_to_time(self, self->played);
@@ -224,10 +381,10 @@ static GstTagList* gst_zelk_dec_get_main_tags(GstNonstreamAudioDecoder* dec)
     gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_AUDIO_CODEC, "Zelk", GST_TAG_CONTAINER_FORMAT, "Zelk",
                      NULL);
 
-    zelk_length pass;
-    if (zelk_measure(self->song, self->subsong, 1, &pass) == ZELK_OK) {
-        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DURATION, frames_to_time(self, (guint64)pass.frames),
-                         NULL);
+    gint64 pass = self->passes[self->subsong].first;
+    if (pass >= 0) {
+        gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_DURATION,
+                         frames_to_time(self, frames_heard(self, (guint64)pass)), NULL);
     }
 
     /* Composers of tracker songs write their messages in the instrument
@@ -248,7 +405,7 @@ static gboolean gst_zelk_dec_set_current_subsong(GstNonstreamAudioDecoder* dec, 
                                                  GstClockTime* initial_position)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
-    if (!start_subsong(self, subsong)) return FALSE;
+    if (!start_subsong(self, (int)subsong)) return FALSE;
     *initial_position = 0;
     return TRUE;
 }
@@ -260,18 +417,16 @@ static guint gst_zelk_dec_get_current_subsong(GstNonstreamAudioDecoder* dec)
 
 static guint gst_zelk_dec_get_num_subsongs(GstNonstreamAudioDecoder* dec)
 {
-    zelk_info info;
-    return zelk_get_info(GST_ZELK_DEC(dec)->song, &info) == ZELK_OK ? (guint)info.subsong_count : 0;
+    return (guint)GST_ZELK_DEC(dec)->subsong_count;
 }
 
-/* All the passes asked for; none for ever. */
+/* All the passes asked for; none for ever, or where they were not measured
+ * within the budget. */
 static GstClockTime gst_zelk_dec_get_subsong_duration(GstNonstreamAudioDecoder* dec, guint subsong)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
-    int passes = passes_of(self->num_loops);
-    zelk_length length;
-    if (passes == 0 || zelk_measure(self->song, (int)subsong, passes, &length) != ZELK_OK) return GST_CLOCK_TIME_NONE;
-    return frames_to_time(self, (guint64)length.frames);
+    gint64 ticks = subsong < (guint)self->subsong_count ? subsong_ticks(self, (int)subsong) : -1;
+    return ticks < 0 ? GST_CLOCK_TIME_NONE : frames_to_time(self, frames_heard(self, (guint64)ticks));
 }
 
 /* The song's title for the whole song; the others are told apart by their
@@ -307,7 +462,10 @@ static gboolean gst_zelk_dec_set_num_loops(GstNonstreamAudioDecoder* dec, gint n
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
     self->num_loops = num_loops;
-    if (self->song) zelk_set_passes(self->song, passes_of(num_loops));
+    if (self->song) {
+        measure_playing(self);
+        zelk_set_passes(self->song, passes_left(self));
+    }
     return TRUE;
 }
 
@@ -336,6 +494,24 @@ static gboolean needs_new_output(GstZelkDec* self)
     return refused;
 }
 
+/* The last pass has ended.  The base class sends end-of-stream holding the
+ * decoder's lock, and a paused sink keeps it until it is flushed: the next
+ * seek, query or property would wait for the lock for ever.  So it is sent
+ * here, the lock let go.  TRUE when a seek or another flush came meanwhile
+ * and the song may play on; otherwise the base class's end-of-stream finds
+ * the pad ended already and goes no further. */
+static gboolean end_stream(GstZelkDec* self)
+{
+    GstPad* src = GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self);
+    GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(self);
+    gst_pad_push_event(src, gst_event_new_eos());
+    GST_NONSTREAM_AUDIO_DECODER_LOCK_MUTEX(self);
+    GST_OBJECT_LOCK(src);
+    gboolean flushed = !GST_PAD_IS_EOS(src) && !GST_PAD_IS_FLUSHING(src);
+    GST_OBJECT_UNLOCK(src);
+    return flushed;
+}
+
 static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** buffer, guint* num_samples)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
@@ -349,8 +525,9 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
         return FALSE;
     }
     int given = render(self, map.data, ZELK_BLOCK_FRAMES);
+    while (given <= 0 && end_stream(self)) given = render(self, map.data, ZELK_BLOCK_FRAMES);
     gst_buffer_unmap(out, &map);
-    if (given <= 0) { /* the last pass has ended */
+    if (given <= 0) {
         gst_buffer_unref(out);
         return FALSE;
     }
@@ -361,11 +538,45 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
     return TRUE;
 }
 
-static void gst_zelk_dec_finalize(GObject* object)
+enum { PROP_0, PROP_CURRENT_SUBSONG };
+
+/* current-subsong is the base class's, which refuses a subsong the song
+ * lacks without a word: it is refused here first, with a warning.  Before
+ * a song is loaded the base class keeps the number for the loading. */
+static void gst_zelk_dec_set_property(GObject* object, guint id, const GValue* value, GParamSpec* pspec)
 {
     GstZelkDec* self = GST_ZELK_DEC(object);
-    zelk_close(self->song);
-    if (self->bytes) gst_buffer_unref(self->bytes);
+    GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id != PROP_CURRENT_SUBSONG) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        return;
+    }
+    guint subsong = g_value_get_uint(value);
+    GST_NONSTREAM_AUDIO_DECODER_LOCK_MUTEX(self);
+    int count = self->song ? self->subsong_count : 0, playing = self->subsong;
+    GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(self);
+    if (count > 0 && subsong >= (guint)count) {
+        refuse_subsong(self, subsong, count, playing);
+        return;
+    }
+    GParamSpec* inherited = g_object_class_find_property(parent, "current-subsong");
+    parent->set_property(object, inherited->param_id, value, inherited);
+}
+
+static void gst_zelk_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
+{
+    GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id != PROP_CURRENT_SUBSONG) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
+        return;
+    }
+    GParamSpec* inherited = g_object_class_find_property(parent, "current-subsong");
+    parent->get_property(object, inherited->param_id, value, inherited);
+}
+
+static void gst_zelk_dec_finalize(GObject* object)
+{
+    forget_song(GST_ZELK_DEC(object));
     G_OBJECT_CLASS(gst_zelk_dec_parent_class)->finalize(object);
 }
 
@@ -376,6 +587,9 @@ static void gst_zelk_dec_class_init(GstZelkDecClass* klass)
     GstNonstreamAudioDecoderClass* dec_class = GST_NONSTREAM_AUDIO_DECODER_CLASS(klass);
 
     object_class->finalize = gst_zelk_dec_finalize;
+    object_class->set_property = gst_zelk_dec_set_property;
+    object_class->get_property = gst_zelk_dec_get_property;
+    g_object_class_override_property(object_class, PROP_CURRENT_SUBSONG, "current-subsong");
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(element_class, "Zelk song decoder", "Codec/Decoder/Audio",
@@ -399,10 +613,59 @@ static void gst_zelk_dec_class_init(GstZelkDecClass* klass)
     dec_class->negotiate = GST_DEBUG_FUNCPTR(gst_zelk_dec_negotiate);
 }
 
+/* The base class sends a seek's flush-start and flush-stop upstream as well
+ * as downstream.  Upstream has already handed over the whole file, and a
+ * flush-stop takes the stream lock of the pad it reaches: under playbin3 that
+ * is a queue's source pad, whose thread holds the lock while it waits for
+ * data that never comes, so the seek would wait for ever.  Nothing upstream
+ * needs flushing, so they go no further. */
+static GstPadProbeReturn drop_upstream_flush(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
+{
+    (void)pad;
+    (void)user_data;
+    GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
+    return type == GST_EVENT_FLUSH_START || type == GST_EVENT_FLUSH_STOP ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+}
+
+/* A seek past the end of the passes asked for goes to their end, before
+ * the base class makes its segment of it (from the seek, not from where
+ * the element went): the position never passes the duration. */
+static GstPadProbeReturn clamp_seek(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
+{
+    (void)pad;
+    GstZelkDec* self = GST_ZELK_DEC(user_data);
+    GstEvent* seek = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(seek) != GST_EVENT_SEEK) return GST_PAD_PROBE_OK;
+    gdouble rate;
+    GstFormat format;
+    GstSeekFlags flags;
+    GstSeekType start_type, stop_type;
+    gint64 start, stop;
+    gst_event_parse_seek(seek, &rate, &format, &flags, &start_type, &start, &stop_type, &stop);
+    GST_NONSTREAM_AUDIO_DECODER_LOCK_MUTEX(self);
+    guint64 end = self->song ? end_frame(self) : G_MAXUINT64;
+    gint64 end_time = end == G_MAXUINT64 ? -1 : (gint64)frames_to_time(self, end);
+    GST_NONSTREAM_AUDIO_DECODER_UNLOCK_MUTEX(self);
+    if (format != GST_FORMAT_TIME || end_time < 0 || start_type != GST_SEEK_TYPE_SET || start <= end_time) {
+        return GST_PAD_PROBE_OK;
+    }
+    GST_DEBUG_OBJECT(self, "seek past the end goes to the end at %" GST_TIME_FORMAT, GST_TIME_ARGS(end_time));
+    GstEvent* clamped = gst_event_new_seek(rate, format, flags, start_type, end_time, stop_type, stop);
+    gst_event_set_seqnum(clamped, gst_event_get_seqnum(seek));
+    gst_event_unref(seek);
+    GST_PAD_PROBE_INFO_DATA(info) = clamped;
+    return GST_PAD_PROBE_OK;
+}
+
 static void gst_zelk_dec_init(GstZelkDec* self)
 {
     self->rate = ZELK_DEFAULT_SAMPLE_RATE;
     self->channels = 1;
+    gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SINK_PAD(self),
+                      GST_PAD_PROBE_TYPE_EVENT_UPSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH, drop_upstream_flush, NULL,
+                      NULL);
+    gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, clamp_seek, self,
+                      NULL);
 }
 
 /* "ZLK", a known version and a header a song can have: at least one

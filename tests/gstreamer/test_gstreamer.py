@@ -5,11 +5,14 @@ Run by ctest with GST_PLUGIN_PATH at the built plugin, GST_REGISTRY in the
 build folder, ZELK the zelk tool, ZT_SOURCE_DIR the sources and ZT_BUILD_DIR
 the build folder.
 """
+import json
 import os
 import re
+import resource
 import shutil
 import struct
 import subprocess
+import sys
 
 import gi
 import pytest
@@ -21,6 +24,10 @@ Gst.init(None)
 ZELK = os.environ["ZELK"]
 SOURCE = os.environ["ZT_SOURCE_DIR"]
 TIMEOUT = 30  # seconds for any one pipeline: a hang fails, it does not stall
+PASS = 5.76  # seconds of one pass of example.zsrc
+# A seek and the state change after it take milliseconds; a hang never ends.
+# Two seconds tells them apart on a machine however busy.
+SEEK_SECONDS = 2
 
 
 def run(*command, **kwargs):
@@ -146,6 +153,113 @@ def test_loops_for_ever_when_asked(song):
     player.stop()
 
 
+def seek_cases(cases):
+    """Runs seek_cases.py on cases in a process of its own, where a pipeline
+    that hangs cannot stall the tests: one result per case."""
+    result = subprocess.run([sys.executable, os.path.join(os.path.dirname(__file__), "seek_cases.py")],
+                            input=json.dumps(cases), capture_output=True, text=True, timeout=len(cases) * TIMEOUT)
+    results = [json.loads(line) for line in result.stdout.splitlines()]
+    stuck = max(len(results) - 1, 0)
+    assert result.returncode == 0, f"case {stuck + 1} of {len(cases)}, {cases[stuck]}: {results[-1:]} {result.stderr}"
+    return results
+
+
+@pytest.mark.parametrize("pipeline", ["playbin3", "playbin", "plain"])
+def test_seeks_answer_at_once_and_stay_within_the_song(song, pipeline):
+    """Paused and playing, a seek to the start, the middle, the end and past
+    it, then another, and a storm of them: each answers within SEEK_SECONDS,
+    and the position is where the seek went, or the end."""
+    if pipeline == "plain":
+        start = {"pipeline": f"filesrc location={song} ! zelkdec ! audioconvert ! fakesink sync=true"}
+    else:
+        start = {"pipeline": pipeline, "uri": song.as_uri()}
+    storm = [PASS + 5, 0.3, PASS, PASS / 2, 10 * PASS] * 20
+    cases = [dict(start, state=state, seeks=seeks) for state in ("paused", "playing")
+             for seeks in ([0.0, 1.0], [PASS / 2, 1.0], [PASS, 1.0], [PASS + 5, 1.0], storm)]
+    for case, result in zip(cases, seek_cases(cases)):
+        for target, seek in zip(case["seeks"], result["seeks"]):
+            where = f"{pipeline} {case['state']}, seek to {target} s of {case['seeks'][:5]}"
+            assert seek["seconds"] < SEEK_SECONDS, where
+            expected = min(target, PASS) * Gst.SECOND
+            # Playing, the sink's clock moves on from where the seek went, and
+            # at the end until the end-of-stream reaches it: on a busy machine,
+            # up to a few tenths of a second, where the fault was 5 s and more.
+            highest = expected + Gst.MSECOND if case["state"] == "paused" else (PASS + 0.5) * Gst.SECOND
+            assert expected - Gst.MSECOND <= seek["position"] <= highest, (where, seek)
+
+
+def test_a_seek_far_into_an_endless_song_lands_in_the_second_pass(song):
+    """Looping for ever, a seek to 10 or 1,000 hours costs no more than one
+    in the second pass, and plays what the second pass plays there: every
+    later pass repeats it."""
+    straight = render(song, "--loops", "3")
+    into_pass = 2.5
+    bytes_per_second = 44100 * 2
+    cases = [{"pipeline": f"filesrc location={song} ! zelkdec num-loops=-1 ! "
+                          "audio/x-raw,format=S16LE,rate=44100,channels=1 ! "
+                          "fakesink name=out signal-handoffs=true sync=false",
+              "state": "paused", "seeks": [hours * 3600 + into_pass], "take": bytes_per_second,
+              "out": str(song.parent / f"far{hours}.raw")}
+             for hours in (10, 1000)]  # whole passes of 5.76 s, and 2.5 s into the next
+    landing = round((PASS + into_pass) * 44100) * 2
+    for case, result in zip(cases, seek_cases(cases)):
+        seek = result["seeks"][0]
+        assert seek["seconds"] < SEEK_SECONDS, case["seeks"]
+        assert seek["position"] == case["seeks"][0] * Gst.SECOND
+        with open(case["out"], "rb") as heard:
+            assert heard.read() == straight[landing:landing + bytes_per_second], case["seeks"]
+
+
+@pytest.fixture(scope="module")
+def costliest(tmp_path_factory):
+    """The song that costs the most to measure: 255 subsongs at 350 ticks a
+    second, one tick a step and notes on every voice on every step, over
+    4,095 positions of 255 steps: no pass comes back within ten minutes."""
+    lines = ["song Costliest", "multiplier 7", "steps 255",
+             "subsongs " + " ".join(str(16 * k) for k in range(1, 255))]
+    for n in range(1, 5):
+        lines += [f"instrument {n}", "  volume 64", "  wavelength 3", "  attack 2 64", "  decay 4 40",
+                  "  vibrato 1 8 4", "  square 8 56 1", "  filter 10 40 4", "  sequence 1",
+                  "    +0 sqr 110", "    +12 saw 210 301", "    +7 tri 600 501"]
+    notes = ["C-2", "E-2", "G-2", "C-3", "D#3", "F-3", "A-3", "C-4"]
+    for track in range(1, 5):
+        lines.append(f"track {track}")
+        lines += [f"  {row}: {notes[(row + track) % 8]} {track} {'F01' if row == 0 else 'A21'}" for row in range(255)]
+    lines.append("positions")
+    lines += [f"  {position}: 1 2+{position % 12} 3 4" for position in range(4095)]
+    folder = tmp_path_factory.mktemp("costliest")
+    (folder / "costliest.zsrc").write_text("\n".join(lines) + "\n")
+    subprocess.run([ZELK, "compile", str(folder / "costliest.zsrc"), "-o", str(folder / "costliest.zlk")], check=True)
+    return folder / "costliest.zlk"
+
+
+def cpu_seconds(command, **kwargs):
+    """The processor time command took, which other work on a busy machine
+    hardly changes, unlike the time on the clock."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    result = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT, **kwargs)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    assert result.returncode == 0, result.stdout + result.stderr
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, result.stdout
+
+
+# Measured without a bound, every subsong in full, the discoverer took 22 s of
+# processor time on the costliest song and the looping pipeline minutes; with
+# the budget they take about 0.4 s and 0.6 s, GStreamer's own start included.
+@pytest.mark.parametrize("how, most", [("gst-discoverer-1.0", 1.0), ("a pipeline looping 3 times", 1.5)])
+def test_the_costliest_song_opens_at_once(song, costliest, how, most):
+    run("gst-discoverer-1.0", str(song))  # GStreamer's registry is up to date before the count
+    if how == "gst-discoverer-1.0":
+        seconds, output = cpu_seconds(["gst-discoverer-1.0", str(costliest)])
+        assert "Duration: 0:10:00.000000000" in output, output  # one pass, cut at ten minutes
+    else:
+        case = {"pipeline": f"filesrc location={costliest} ! zelkdec num-loops=3 ! fakesink", "state": "paused",
+                "seeks": []}
+        seconds, _ = cpu_seconds([sys.executable, os.path.join(os.path.dirname(__file__), "seek_cases.py")],
+                                 input=json.dumps([case]))
+    assert seconds < most, f"{how} took {seconds:.2f} s of processor time to open the song and stop"
+
+
 def test_playbin3_plays_to_the_end(song):
     result = run("gst-launch-1.0", "-q", "playbin3", f"uri={song.as_uri()}", "audio-sink=fakesink sync=false",
                  "video-sink=fakesink")
@@ -168,6 +282,25 @@ def test_bad_files_give_the_reason_on_the_bus(song, name, make, reason):
     assert message.type == Gst.MessageType.ERROR, name
     error, debug = message.parse_error()
     assert reason in error.message or reason in (debug or ""), (name, error.message, debug)
+
+
+@pytest.mark.parametrize("when, lacking, playing", [("before the song opens", 2, 0), ("while subsong 1 plays", 7, 1)])
+def test_a_subsong_the_song_lacks_is_refused_with_a_warning(song, when, lacking, playing):
+    player = Player(f"filesrc location={song} ! zelkdec name=dec ! fakesink sync=true")
+    dec = player.pipeline.get_by_name("dec")
+    if when == "before the song opens":
+        dec.set_property("current-subsong", lacking)
+    player.pipeline.set_state(Gst.State.PAUSED)
+    assert player.pipeline.get_state(TIMEOUT * Gst.SECOND)[0] == Gst.StateChangeReturn.SUCCESS
+    if when != "before the song opens":
+        dec.set_property("current-subsong", playing)
+        dec.set_property("current-subsong", lacking)
+    message = player.pipeline.get_bus().pop_filtered(Gst.MessageType.WARNING)
+    chosen = dec.get_property("current-subsong")
+    player.stop()
+    assert message is not None, f"no warning for subsong {lacking} {when}"
+    assert message.parse_warning()[0].message == f"The song has no subsong {lacking}, only 0 to 1."
+    assert chosen == playing
 
 
 def test_installed_plugin_is_found(tmp_path):
