@@ -12,9 +12,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchChromium } from '../chromium.js';
-import { serveSite } from '../serve.js';
-import { createTrackerDocument, loadTrackerModule } from '../tracker-core.js';
+import { launchChromium } from '../dev/chromium.js';
+import { serveSite } from '../dev/serve.js';
+import { createTrackerDocument, loadTrackerModule } from '../tracker/core.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const site = resolve(process.env.ZT_SITE ?? join(root, 'build-web/site'));
@@ -233,11 +233,11 @@ test('the worklet plays as zelk render renders, from the start and from a row', 
     const cases = [[1, null, 3], [3, { position: 2, row: 16 }, 3], [8, { position: 1, row: 5 }, 2]];
     for (const [k, from, seconds] of cases) {
       const captured = await page.evaluate(async ({ k, from, seconds }) => {
-        const { loadTrackerModule } = await import('/tracker-core.js');
+        const { loadTrackerModule } = await import('/tracker/core.js');
         const module = await loadTrackerModule('/tracker.wasm');
         const song = new Uint8Array(await (await fetch(`/songs/${k}.zlk`)).arrayBuffer());
         const audio = new OfflineAudioContext({ numberOfChannels: 1, length: seconds * 44100, sampleRate: 44100 });
-        await audio.audioWorklet.addModule('/tracker-worklet.js');
+        await audio.audioWorklet.addModule('/tracker/worklet.js');
         const messages = [{ song, changes: 1 }, from ? { playFrom: from } : { play: 0 }];
         const node = new AudioWorkletNode(audio, 'tracker', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { module, messages },
