@@ -1,7 +1,9 @@
 // The tracker's core through its JavaScript interface, in Node against the
 // native build's zelk: edits give the bytes `zelk compile` gives for the same
 // source, undo and redo walk back and forth to the same bytes, the saved
-// source compiles to the saved song, the WAV export is `zelk render`'s file;
+// source compiles to the saved song, the WAV export is `zelk render`'s file,
+// the table of fields holds the document's limits and a position's rows
+// cross as one record;
 // and in Chromium the worklet's sound, captured offline, is `zelk render`'s
 // sample for sample, from the start and from a row.
 //   ZT_SITE          the site (default build-web/site)
@@ -220,6 +222,46 @@ test('the WAV export is the file zelk render writes', async () => {
   typeMelody(doc);
   writeFileSync(join(scratch, 'typed.zlk'), doc.bytes());
   assert.deepEqual(doc.wav(), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
+});
+
+test('the table of fields holds the limits the document keeps; a position\'s rows cross as one record', async () => {
+  const doc = await createTrackerDocument(module);
+  const { fields, names, noteOff } = doc.fields();
+  const field = (part, name) => fields.find((f) => f.part === part && f.name === name);
+  // The file holds a volume up to 255 and wave lengths up to 7, and the player loads them.
+  assert.deepEqual([field('instrument', 'volume').high, field('instrument', 'volume').plays], [255, 64]);
+  assert.deepEqual([field('instrument', 'waveLength').high, field('instrument', 'waveLength').plays], [7, 5]);
+  assert.deepEqual(Object.keys(doc.instrument(1)).filter((key) => key !== 'name' && key !== 'sequence'), names.instrument);
+  for (const { name, high } of fields.filter((f) => f.part === 'instrument')) {
+    assert.ok(doc.setInstrumentField(1, name, high).done, name);
+    assert.match(doc.setInstrumentField(1, name, high + 1).refusal, new RegExp(`\\.\\.${high}, not ${high + 1}`), name);
+  }
+  assert.equal(doc.refusal(), '');
+
+  assert.ok(doc.openBytes(diskSong(7)).ok);
+  const info = doc.info();
+  for (let p = 0; p < info.positions; p++) {
+    const tracks = doc.position(p).map((entry) => entry.track);
+    const rows = doc.positionRows(p);
+    assert.equal(rows.length, 16 * info.trackLength);
+    const expected = [];
+    for (let row = 0; row < info.trackLength; row++) {
+      for (const track of tracks) expected.push(...names.step.map((name) => doc.step(track, row)[name]));
+    }
+    assert.deepEqual(Array.from(rows), expected, `position ${p}`);
+  }
+
+  // A note-off, and a group given up halfway.
+  const place = { position: 0, voice: 0, row: 2, column: 3 };
+  const entered = doc.enterNoteOff(place);
+  assert.deepEqual([entered.done, entered.column, entered.advance], [true, 3, true]);
+  const track = doc.position(0)[0].track;
+  assert.deepEqual(doc.step(track, 2), { note: 0, instrument: 0, command: noteOff.command, parameter: noteOff.parameter });
+  const before = doc.bytes();
+  const refused = doc.grouped('Two', [() => doc.addTrack(), () => doc.setStepField(track, 2, 'note', 64)]);
+  assert.match(refused.refusal, /0\.\.63, not 64/);
+  assert.deepEqual(doc.bytes(), before);
+  assert.equal(doc.undoLabel(), 'Note off');
 });
 
 // --- The worklet in Chromium ---------------------------------------------------
