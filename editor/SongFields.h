@@ -1,9 +1,11 @@
 // The song's fields that a composer edits as numbers, described once: the
 // name callers use, the label a form shows, the limits the document
 // enforces (what the file holds and the player's loader takes), the widest
-// value the player plays as meant, and the number base the pattern and the
-// song source write it in.  The document checks edits against this table
-// and the tracker's page builds its forms from it.  Constants; any thread.
+// value the player plays as meant, and the number base it is shown in (hex
+// for the pattern's fields and the commands with their parameters, as
+// trackers show them; decimal for the rest).  The document checks edits
+// against this table and the tracker's page builds its forms from it.
+// Constants; any thread.
 #pragma once
 
 #include "replayer/ZelkFormat.h"

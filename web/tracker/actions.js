@@ -10,12 +10,10 @@ import { chooseFile, exportWav, newSong, save, share, storeSession } from './fil
 import { OCTAVES } from './keys.js';
 import { report, showMessage } from './messages.js';
 import { play, setMute, stop } from './sound.js';
-import { VOICES, cursorTrack, doc, state } from './state.js';
+import { MOST_EDIT_STEP, VOICES, cursorTrack, doc, state } from './state.js';
 import { drawSong, update } from './update.js';
 import { toggleHelp } from './views/help.js';
 import { focusInstrumentField } from './views/instruments.js';
-
-const MOST_EDIT_STEP = 16;
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
 // blocks and the mouse's buttons work either way.

@@ -6,17 +6,14 @@ import { run } from './actions.js';
 import { PAGE_ROWS, move, placeCursor } from './cursor.js';
 import { $ } from './dom.js';
 import { enterDigit, enterNote } from './edits.js';
+import { fieldOf } from './fields.js';
 import { openFile, storeSession } from './files.js';
 import { OCTAVES, actionOf, hexDigit, pianoSemitone } from './keys.js';
 import { listenToMidi } from './midi.js';
 import { audition, release, releaseAll, resumeOnGesture } from './sound.js';
-import { VOICES, clamp, state } from './state.js';
+import { MOST_EDIT_STEP, VOICES, clamp, state } from './state.js';
 import { update } from './update.js';
 import { placeAt } from './views/pattern.js';
-
-const LOWEST_NOTE = 1;
-const HIGHEST_NOTE = 60;
-const MOST_EDIT_STEP = 16;
 
 // Keys that work from anywhere on the page, even in a text field.
 const EVERYWHERE = new Set(['save-source', 'save-song', 'open', 'help', 'play-song', 'play-position', 'play-cursor',
@@ -27,9 +24,11 @@ const pattern = $('pattern');
 
 // --- Notes ---------------------------------------------------------------------------
 
+// The note a piano key plays in the chosen octave, or 0 beyond the notes
+// the player plays.
 function noteOf(semitone) {
   const note = (state.octave - 1) * 12 + semitone + 1;
-  return note >= LOWEST_NOTE && note <= HIGHEST_NOTE ? note : 0;
+  return note >= 1 && note <= fieldOf('step', 'note').plays ? note : 0;
 }
 
 // A note played in: heard on the cursor's voice, and written in edit mode

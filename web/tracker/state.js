@@ -3,6 +3,8 @@
 // The tests read it as window.tracker.state.  Main thread.
 
 export const VOICES = 4;
+// The edit step runs 0..16 rows.
+export const MOST_EDIT_STEP = 16;
 
 export const state = {
   module: null,
