@@ -22,129 +22,14 @@ std::string Signed(int value)
     return (value > 0 ? "+" : "") + Number(value);
 }
 
-// Empty when low <= value <= high.
-std::string OutOfRange(const std::string& what, int value, int low, int high)
-{
-    if (value >= low && value <= high) return {};
-    return what + " must be " + Number(low) + ".." + Number(high) + ", not " + Number(value);
-}
-
-// Empty when element index of a list numbered first..first + count - 1 exists.
-std::string Missing(const std::string& what, int index, size_t count, int first = 0)
-{
-    if (index >= first && static_cast<size_t>(index - first) < count) return {};
-    if (count == 0) return what + " " + Number(index) + " does not exist (there are none)";
-    return what + " " + Number(index) + " does not exist (there are " + what + "s " + Number(first) + ".." +
-           Number(first + static_cast<int>(count) - 1) + ")";
-}
-
 EditResult Refuse(std::string reason)
 {
     return EditResult{std::move(reason), {}};
 }
 
-const char* FieldName(StepField field)
-{
-    switch (field) {
-    case StepField::Note: return "note";
-    case StepField::Instrument: return "instrument";
-    case StepField::Command: return "command";
-    case StepField::Parameter: return "parameter";
-    }
-    return "";
-}
-
-int FieldMax(StepField field)
-{
-    switch (field) {
-    case StepField::Note: return zelk::kMaxNote;
-    case StepField::Instrument: return zelk::kMaxStepInstrument;
-    case StepField::Command: return zelk::kMaxStepCommand;
-    case StepField::Parameter: return zelk::kMaxParameter;
-    }
-    return 0;
-}
-
-uint8_t& FieldOf(SongStep& step, StepField field)
-{
-    switch (field) {
-    case StepField::Note: return step.note;
-    case StepField::Instrument: return step.instrument;
-    case StepField::Command: return step.command;
-    case StepField::Parameter: break;
-    }
-    return step.parameter;
-}
-
 StepField ColumnField(int column)
 {
     return static_cast<StepField>(column % kFieldsPerVoice);
-}
-
-// Every instrument field but the hard-cut release switch, which is a bool.
-struct InstrumentFieldInfo {
-    const char* name;
-    int max;
-    uint8_t zelk::InstrumentHeader::*member;
-};
-using Header = zelk::InstrumentHeader;
-constexpr InstrumentFieldInfo kInstrumentFields[] = {
-    {"volume", zelk::kMaxByte, &Header::volume},
-    {"wave length", zelk::kMaxWaveLength, &Header::waveLength},
-    {"attack length", zelk::kMaxByte, &Header::attackLength},
-    {"attack volume", zelk::kMaxByte, &Header::attackVolume},
-    {"decay length", zelk::kMaxByte, &Header::decayLength},
-    {"decay volume", zelk::kMaxByte, &Header::decayVolume},
-    {"sustain length", zelk::kMaxByte, &Header::sustainLength},
-    {"release length", zelk::kMaxByte, &Header::releaseLength},
-    {"release volume", zelk::kMaxByte, &Header::releaseVolume},
-    {"vibrato delay", zelk::kMaxByte, &Header::vibratoDelay},
-    {"vibrato depth", zelk::kMaxVibratoDepth, &Header::vibratoDepth},
-    {"vibrato speed", zelk::kMaxByte, &Header::vibratoSpeed},
-    {"hard cut length", zelk::kMaxHardCutLength, &Header::hardCutLength},
-    {"hard cut release", 1, nullptr},
-    {"square lower limit", zelk::kMaxByte, &Header::squareLowerLimit},
-    {"square upper limit", zelk::kMaxByte, &Header::squareUpperLimit},
-    {"square speed", zelk::kMaxByte, &Header::squareSpeed},
-    {"filter lower limit", zelk::kMaxFilterLowerLimit, &Header::filterLowerLimit},
-    {"filter upper limit", zelk::kMaxFilterUpperLimit, &Header::filterUpperLimit},
-    {"filter speed", zelk::kMaxFilterSpeed, &Header::filterSpeed},
-    {"sequence speed", zelk::kMaxByte, &Header::sequenceSpeed},
-};
-static_assert(std::size(kInstrumentFields) == static_cast<size_t>(InstrumentField::SequenceSpeed) + 1);
-
-struct SequenceFieldInfo {
-    const char* name;
-    int max;
-};
-constexpr SequenceFieldInfo kSequenceFields[] = {
-    {"note", zelk::kMaxNote},
-    {"fixed note", 1},
-    {"waveform", zelk::kMaxSequenceWaveform},
-    {"command 1", zelk::kMaxSequenceCommand},
-    {"parameter 1", zelk::kMaxParameter},
-    {"command 2", zelk::kMaxSequenceCommand},
-    {"parameter 2", zelk::kMaxParameter},
-};
-static_assert(std::size(kSequenceFields) == static_cast<size_t>(SequenceField::Parameter2) + 1);
-
-void SetSequenceValue(SongSequenceEntry& entry, SequenceField field, int value)
-{
-    const auto byte = static_cast<uint8_t>(value);
-    switch (field) {
-    case SequenceField::Note: entry.note = byte; break;
-    case SequenceField::FixedNote: entry.fixedNote = value != 0; break;
-    case SequenceField::Waveform: entry.waveform = byte; break;
-    case SequenceField::Command1: entry.command1 = byte; break;
-    case SequenceField::Parameter1: entry.parameter1 = byte; break;
-    case SequenceField::Command2: entry.command2 = byte; break;
-    case SequenceField::Parameter2: entry.parameter2 = byte; break;
-    }
-}
-
-bool IsEmptyTrack(const std::vector<SongStep>& track)
-{
-    return std::all_of(track.begin(), track.end(), [](const SongStep& step) { return step == SongStep{}; });
 }
 
 std::string NameProblem(const SongFile& song, std::string_view name)
@@ -155,6 +40,11 @@ std::string NameProblem(const SongFile& song, std::string_view name)
 }
 
 } // namespace
+
+bool IsEmptyTrack(const std::vector<SongStep>& track)
+{
+    return std::all_of(track.begin(), track.end(), [](const SongStep& step) { return step == SongStep{}; });
+}
 
 SongDocument::SongDocument()
 {
@@ -177,7 +67,7 @@ void SongDocument::Replace(SongFile song, std::vector<uint8_t> bytes)
     undo_.clear();
     redo_.clear();
     historyBytes_ = 0;
-    groupDepth_ = 0;
+    groupStarts_.clear();
     group_ = Step{};
 }
 
@@ -254,10 +144,10 @@ EditResult SongDocument::Finish(const std::string& label, EditResult result)
     }
     std::swap(bytes_, spareBytes_);
     refusalKnown_ = warningsKnown_ = false;
-    redo_.clear();
-    if (groupDepth_ > 0) {
+    if (!groupStarts_.empty()) {
         group_.changes.push_back(std::move(change_));
     } else {
+        redo_.clear();
         Push(Step{label, {std::move(change_)}});
     }
     return result;
@@ -277,14 +167,34 @@ void SongDocument::Push(Step step)
 
 void SongDocument::BeginGroup(std::string label)
 {
-    if (groupDepth_++ == 0) group_ = Step{std::move(label), {}, 0};
+    if (groupStarts_.empty()) group_ = Step{std::move(label), {}, 0};
+    groupStarts_.push_back(group_.changes.size());
 }
 
 void SongDocument::EndGroup()
 {
-    if (groupDepth_ == 0 || --groupDepth_ > 0) return;
-    if (!group_.changes.empty()) Push(std::move(group_));
+    if (groupStarts_.empty()) return;
+    groupStarts_.pop_back();
+    if (!groupStarts_.empty()) return;
+    if (!group_.changes.empty()) {
+        redo_.clear();
+        Push(std::move(group_));
+    }
     group_ = Step{};
+}
+
+void SongDocument::AbandonGroup()
+{
+    if (groupStarts_.empty()) return;
+    const size_t start = groupStarts_.back();
+    if (group_.changes.size() > start) {
+        while (group_.changes.size() > start) {
+            group_.changes.back().Undo(song_);
+            group_.changes.pop_back();
+        }
+        Reencode();
+    }
+    EndGroup();
 }
 
 std::string SongDocument::UndoLabel() const
@@ -376,13 +286,13 @@ int SongDocument::TrackOf(int position, int column) const
 EditResult SongDocument::SetStepField(int track, int row, StepField field, int value)
 {
     if (std::string problem = TrackRowProblem(track, row); !problem.empty()) return Refuse(problem);
-    if (std::string problem = OutOfRange(std::string("a step's ") + FieldName(field), value, 0, FieldMax(field));
-        !problem.empty()) {
+    const SongField& info = FieldOf(field);
+    if (std::string problem = OutOfRange(std::string("a step's ") + info.words, value, info); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepTrack(song_, track);
-    FieldOf(song_.tracks[track][row], field) = static_cast<uint8_t>(value);
-    return Finish(std::string("Set ") + FieldName(field));
+    SetFieldValue(song_.tracks[track][row], field, value);
+    return Finish(std::string("Set ") + info.words);
 }
 
 EditResult SongDocument::InsertRow(int track, int row)
@@ -413,8 +323,8 @@ EditResult SongDocument::CopyBlock(const BlockArea& area, SongBlock& block) cons
     block = SongBlock{area.rows, area.columns, {}};
     for (int row = area.firstRow; row < area.firstRow + area.rows; ++row) {
         for (int column = area.firstColumn; column < area.firstColumn + area.columns; ++column) {
-            SongStep step = song_.tracks[TrackOf(area.position, column)][row];
-            block.values.push_back(FieldOf(step, ColumnField(column)));
+            const SongStep& step = song_.tracks[TrackOf(area.position, column)][row];
+            block.values.push_back(static_cast<uint8_t>(FieldValue(step, ColumnField(column))));
         }
     }
     return {};
@@ -426,7 +336,7 @@ void SongDocument::ClearArea(const BlockArea& area)
         const int track = TrackOf(area.position, column);
         change_.KeepTrack(song_, track);
         for (int row = area.firstRow; row < area.firstRow + area.rows; ++row) {
-            FieldOf(song_.tracks[track][row], ColumnField(column)) = 0;
+            SetFieldValue(song_.tracks[track][row], ColumnField(column), 0);
         }
     }
 }
@@ -462,11 +372,11 @@ EditResult SongDocument::Paste(int position, int row, int column, const SongBloc
     if (std::string problem = BlockProblem(area); !problem.empty()) return Refuse(problem);
     for (int r = 0; r < area.rows; ++r) {
         for (int c = 0; c < area.columns; ++c) {
-            const StepField field = ColumnField(column + c);
+            const SongField& field = FieldOf(ColumnField(column + c));
             const int value = block.values[static_cast<size_t>(r) * block.columns + c];
-            if (value > FieldMax(field)) {
-                return Refuse("the block's value " + Number(value) + " does not fit the " + FieldName(field) +
-                              " field it would land in (0.." + Number(FieldMax(field)) + ")");
+            if (value > field.high) {
+                return Refuse("the block's value " + Number(value) + " does not fit the " + field.words +
+                              " field it would land in (0.." + Number(field.high) + ")");
             }
         }
     }
@@ -475,8 +385,11 @@ EditResult SongDocument::Paste(int position, int row, int column, const SongBloc
         const int track = TrackOf(position, column + c);
         change_.KeepTrack(song_, track);
         for (int r = 0; r < area.rows; ++r) {
-            uint8_t& value = FieldOf(song_.tracks[track][row + r], ColumnField(column + c));
-            if (!mix || value == 0) value = block.values[static_cast<size_t>(r) * block.columns + c];
+            SongStep& step = song_.tracks[track][row + r];
+            const StepField field = ColumnField(column + c);
+            if (!mix || FieldValue(step, field) == 0) {
+                SetFieldValue(step, field, block.values[static_cast<size_t>(r) * block.columns + c]);
+            }
         }
     }
     return Finish(label);
@@ -612,7 +525,8 @@ EditResult SongDocument::SetPositionTrack(int position, int voice, int track)
 {
     if (std::string problem = PositionProblem(position); !problem.empty()) return Refuse(problem);
     if (std::string problem = Missing("voice", voice, zelk::kVoiceCount); !problem.empty()) return Refuse(problem);
-    if (std::string problem = OutOfRange("a position's track", track, 0, zelk::kMaxTrackNumber); !problem.empty()) {
+    if (std::string problem = OutOfRange("a position's track", track, FieldOf(PositionField::Track));
+        !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepPosition(song_, position);
@@ -624,8 +538,7 @@ EditResult SongDocument::SetPositionTranspose(int position, int voice, int semit
 {
     if (std::string problem = PositionProblem(position); !problem.empty()) return Refuse(problem);
     if (std::string problem = Missing("voice", voice, zelk::kVoiceCount); !problem.empty()) return Refuse(problem);
-    if (std::string problem =
-            OutOfRange("a position's transpose", semitones, zelk::kMinTranspose, zelk::kMaxTranspose);
+    if (std::string problem = OutOfRange("a position's transpose", semitones, FieldOf(PositionField::Transpose));
         !problem.empty()) {
         return Refuse(problem);
     }
@@ -734,18 +647,13 @@ EditResult SongDocument::SetInstrumentName(int instrument, std::string_view name
 EditResult SongDocument::SetInstrumentField(int instrument, InstrumentField field, int value)
 {
     if (std::string problem = InstrumentProblem(instrument); !problem.empty()) return Refuse(problem);
-    const InstrumentFieldInfo& info = kInstrumentFields[static_cast<int>(field)];
-    if (std::string problem = OutOfRange(std::string("the ") + info.name, value, 0, info.max); !problem.empty()) {
+    const SongField& info = FieldOf(field);
+    if (std::string problem = OutOfRange(std::string("the ") + info.words, value, info); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepInstrument(song_, instrument);
-    SongInstrument& in = song_.instruments[instrument];
-    if (info.member) {
-        in.*info.member = static_cast<uint8_t>(value);
-    } else {
-        in.hardCutRelease = value != 0;
-    }
-    return Finish(std::string("Set ") + info.name);
+    SetFieldValue(song_.instruments[instrument], field, value);
+    return Finish(std::string("Set ") + info.words);
 }
 
 EditResult SongDocument::InsertSequenceRow(int instrument, int row)
@@ -779,14 +687,13 @@ EditResult SongDocument::SetSequenceField(int instrument, int row, SequenceField
     if (std::string problem = InstrumentProblem(instrument); !problem.empty()) return Refuse(problem);
     std::vector<SongSequenceEntry>& sequence = song_.instruments[instrument].sequence;
     if (std::string problem = Missing("sequence row", row, sequence.size()); !problem.empty()) return Refuse(problem);
-    const SequenceFieldInfo& info = kSequenceFields[static_cast<int>(field)];
-    if (std::string problem = OutOfRange(std::string("a sequence ") + info.name, value, 0, info.max);
-        !problem.empty()) {
+    const SongField& info = FieldOf(field);
+    if (std::string problem = OutOfRange(std::string("a sequence ") + info.words, value, info); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepInstrument(song_, instrument);
-    SetSequenceValue(sequence[row], field, value);
-    return Finish(std::string("Set sequence ") + info.name);
+    SetFieldValue(sequence[row], field, value);
+    return Finish(std::string("Set sequence ") + info.words);
 }
 
 // ---------------------------------------------------------------- song settings
@@ -801,7 +708,7 @@ EditResult SongDocument::SetSongName(std::string_view name)
 
 EditResult SongDocument::SetVersion(int version)
 {
-    if (std::string problem = OutOfRange("the version", version, 0, zelk::kHighestVersion); !problem.empty()) {
+    if (std::string problem = OutOfRange("the version", version, FieldOf(SettingField::Version)); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -811,7 +718,7 @@ EditResult SongDocument::SetVersion(int version)
 
 EditResult SongDocument::SetMultiplier(int multiplier)
 {
-    if (std::string problem = OutOfRange("the tick-rate multiplier", multiplier, 0, zelk::kMaxTickRateMultiplier);
+    if (std::string problem = OutOfRange("the tick-rate multiplier", multiplier, FieldOf(SettingField::Multiplier));
         !problem.empty()) {
         return Refuse(problem);
     }
@@ -823,7 +730,8 @@ EditResult SongDocument::SetMultiplier(int multiplier)
 EditResult SongDocument::SetTrackLength(int length)
 {
     // The format holds 0, but the player refuses it and every row would go.
-    if (std::string problem = OutOfRange("the track length", length, 1, zelk::kMaxTrackLength); !problem.empty()) {
+    if (std::string problem = OutOfRange("the track length", length, FieldOf(SettingField::TrackLength));
+        !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -833,9 +741,9 @@ EditResult SongDocument::SetTrackLength(int length)
     return Finish("Set track length");
 }
 
-EditResult SongDocument::SetStart(uint16_t& start, int value, const std::string& label)
+EditResult SongDocument::SetStart(uint16_t& start, int value, const SongField& field, const std::string& label)
 {
-    if (std::string problem = OutOfRange("a start position", value, 0, zelk::kMaxWord); !problem.empty()) {
+    if (std::string problem = OutOfRange("a start position", value, field); !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -845,7 +753,7 @@ EditResult SongDocument::SetStart(uint16_t& start, int value, const std::string&
 
 EditResult SongDocument::SetRestart(int position)
 {
-    return SetStart(song_.restartPosition, position, "Set restart");
+    return SetStart(song_.restartPosition, position, FieldOf(SettingField::Restart), "Set restart");
 }
 
 EditResult SongDocument::AddSubsong(int start)
@@ -853,7 +761,8 @@ EditResult SongDocument::AddSubsong(int start)
     if (song_.subsongStarts.size() >= static_cast<size_t>(zelk::kMaxSubsongs)) {
         return Refuse("a song has at most " + Number(zelk::kMaxSubsongs) + " subsongs");
     }
-    if (std::string problem = OutOfRange("a start position", start, 0, zelk::kMaxWord); !problem.empty()) {
+    if (std::string problem = OutOfRange("a start position", start, FieldOf(SettingField::SubsongStart));
+        !problem.empty()) {
         return Refuse(problem);
     }
     Start().KeepSettings(song_);
@@ -876,5 +785,5 @@ EditResult SongDocument::SetSubsongStart(int subsong, int start)
     if (std::string problem = Missing("subsong", subsong, song_.subsongStarts.size(), 1); !problem.empty()) {
         return Refuse(problem);
     }
-    return SetStart(song_.subsongStarts[subsong - 1], start, "Set subsong start");
+    return SetStart(song_.subsongStarts[subsong - 1], start, FieldOf(SettingField::SubsongStart), "Set subsong start");
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "editor/SongChange.h"
+#include "editor/SongFields.h"
 #include "song/SongCheck.h"
 #include "song/SongFile.h"
 #include "song/SongSource.h"
@@ -29,11 +30,6 @@ struct EditResult {
     std::vector<SongPlace> keptNotes;  // a transpose's notes that would leave 1..60, left as they were
     bool Done() const { return refusal.empty(); }
 };
-
-// The fields of a track row; in a block, column 4 * voice + field.
-enum class StepField { Note, Instrument, Command, Parameter };
-constexpr int kFieldsPerVoice = 4;
-constexpr int kBlockColumns = 4 * kFieldsPerVoice;
 
 // Rows x columns of one position: the columns of voice v edit the track the
 // position plays on voice v.
@@ -52,17 +48,8 @@ struct SongBlock {
     std::vector<uint8_t> values;
 };
 
-enum class InstrumentField {
-    Volume, WaveLength,
-    AttackLength, AttackVolume, DecayLength, DecayVolume, SustainLength, ReleaseLength, ReleaseVolume,
-    VibratoDelay, VibratoDepth, VibratoSpeed,
-    HardCutLength, HardCutRelease, // release: 0 or 1
-    SquareLowerLimit, SquareUpperLimit, SquareSpeed,
-    FilterLowerLimit, FilterUpperLimit, FilterSpeed,
-    SequenceSpeed,
-};
-
-enum class SequenceField { Note, FixedNote, Waveform, Command1, Parameter1, Command2, Parameter2 }; // fixed: 0 or 1
+// True when every row of the track is empty.
+bool IsEmptyTrack(const std::vector<SongStep>& track);
 
 class SongDocument {
 public:
@@ -144,13 +131,16 @@ public:
 
     // Edits between BeginGroup and EndGroup (one gesture: a paste, a typed
     // field) undo as one step with the group's label.  Groups may nest; the
-    // outer one counts.
+    // outer one counts.  AbandonGroup closes a group as EndGroup does but
+    // first takes back every edit made since its BeginGroup: a gesture that
+    // went wrong halfway leaves the song, and the redo steps, as they were.
     void BeginGroup(std::string label);
     void EndGroup();
+    void AbandonGroup();
 
     // Not while a group is open.
-    bool CanUndo() const { return groupDepth_ == 0 && !undo_.empty(); }
-    bool CanRedo() const { return groupDepth_ == 0 && !redo_.empty(); }
+    bool CanUndo() const { return groupStarts_.empty() && !undo_.empty(); }
+    bool CanRedo() const { return groupStarts_.empty() && !redo_.empty(); }
     // "Transpose block +12"; empty when there is nothing to undo or redo.
     std::string UndoLabel() const;
     std::string RedoLabel() const;
@@ -185,7 +175,7 @@ private:
     EditResult Paste(int position, int row, int column, const SongBlock& block, bool mix, const char* label);
     EditResult Transpose(int track, int firstRow, int rows, int semitones);
     void ShiftStarts(int from, int by);
-    EditResult SetStart(uint16_t& start, int value, const std::string& label);
+    EditResult SetStart(uint16_t& start, int value, const SongField& field, const std::string& label);
 
     SongFile song_;
     std::vector<uint8_t> bytes_;
@@ -195,9 +185,9 @@ private:
     mutable bool warningsKnown_ = false;
     mutable std::vector<SongWarning> warnings_;
 
-    SongChange change_; // the edit being made
-    int groupDepth_ = 0;
-    Step group_;        // the steps of the open group
+    SongChange change_;               // the edit being made
+    std::vector<size_t> groupStarts_; // per open group, where its changes begin in group_
+    Step group_;                      // the changes of the open groups
     std::deque<Step> undo_;
     std::vector<Step> redo_;
     size_t historyBytes_ = 0;

@@ -11,4 +11,4 @@ ZT_TARGETS="zt-embedgen zt-picgen zt-textgen zt-icongen zelk zonatrak-shot" scri
 scripts/build.sh build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DZT_HOST_TOOLS="$PWD/build"
 echo "The site: build-web/site/"
 [ "${1:-}" = --build ] && exit 0
-exec node web/serve.js build-web/site "${ZT_WEB_PORT:-8080}"
+exec node web/dev/serve.js build-web/site "${ZT_WEB_PORT:-8080}"

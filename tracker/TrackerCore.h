@@ -1,6 +1,8 @@
 // The tracker's core as the browser page calls it: plain C functions over one
 // song being edited and one song being played, compiled to a WebAssembly
 // module (tracker.wasm) whose exports they are, and natively for the tests.
+// They are defined by kind: the document (TrackerDocument.cpp), the player
+// (TrackerPlayer.cpp), what renders the song whole (TrackerRender.cpp).
 //
 // Each module instance serves one caller on one thread: the page edits the
 // document, the audio worklet's own instance plays.  Numbers cross as ints;
@@ -76,6 +78,23 @@ TK_EXPORT(tk_sequence_length) int32_t tk_sequence_length(int32_t instrument);
 TK_EXPORT(tk_sequence_field)
 int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
 
+// The table of the song's fields (editor/SongFields.h) as JSON into the
+// output, for forms and their limits:
+//   { "fields": [{ "part", "name", "label", "low", "high", "plays", "base",
+//                  "names" (the sequence waveform's values) }, ...],
+//     "columns": [{ "field", "shift", "run" }, ...]  the cursor's columns in a voice
+//     "noteOff": { "command", "parameter" } }  what a note-off row holds
+// A part's fields come in the order of the numbers the exports take for them.
+TK_EXPORT(tk_fields) int32_t tk_fields();
+
+// The rows of the four tracks a position plays, at once, into the rows
+// buffer: byte 16 * row + 4 * voice + field (note, instrument, command,
+// parameter), as a block numbers its columns; a track that does not exist
+// reads as empty rows.  Returns the rows (the track length); 0 for no such
+// position.
+TK_EXPORT(tk_position_rows) int32_t tk_position_rows(int32_t position);
+TK_EXPORT(tk_rows) const uint8_t* tk_rows();
+
 // --- Edits: 1 made, 0 refused ---------------------------------------------------
 
 TK_EXPORT(tk_edit_refusal) int32_t tk_edit_refusal(); // the last edit's reason, in the output
@@ -105,6 +124,22 @@ TK_EXPORT(tk_block_values) uint8_t* tk_block_values();
 TK_EXPORT(tk_set_block_size) int32_t tk_set_block_size(int32_t rows, int32_t columns);
 TK_EXPORT(tk_paste_block) int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mix);
 TK_EXPORT(tk_transpose_track) int32_t tk_transpose_track(int32_t track, int32_t semitones);
+
+// Typing into the pattern (editor/PatternEntry.h), at the cursor: a position,
+// a voice, a row and a column (0 the note, 1..5 the hex digits).  Each is one
+// undo step; then tk_entry_column is the column the cursor goes to and
+// tk_entry_advances 1 when it moves down by the edit step.
+TK_EXPORT(tk_enter_note)
+int32_t tk_enter_note(int32_t position, int32_t voice, int32_t row, int32_t column, int32_t note, int32_t instrument);
+TK_EXPORT(tk_enter_digit)
+int32_t tk_enter_digit(int32_t position, int32_t voice, int32_t row, int32_t column, int32_t digit);
+TK_EXPORT(tk_enter_note_off) int32_t tk_enter_note_off(int32_t position, int32_t voice, int32_t row, int32_t column);
+TK_EXPORT(tk_clear_field) int32_t tk_clear_field(int32_t position, int32_t voice, int32_t row, int32_t column);
+// The clipboard pasted at the cursor's field (mix: only into empty fields).
+TK_EXPORT(tk_enter_block)
+int32_t tk_enter_block(int32_t position, int32_t voice, int32_t row, int32_t column, int32_t mix);
+TK_EXPORT(tk_entry_column) int32_t tk_entry_column();
+TK_EXPORT(tk_entry_advances) int32_t tk_entry_advances();
 
 TK_EXPORT(tk_add_position) int32_t tk_add_position(int32_t at);
 TK_EXPORT(tk_clone_position) int32_t tk_clone_position(int32_t position);
@@ -140,6 +175,8 @@ TK_EXPORT(tk_set_subsong_start) int32_t tk_set_subsong_start(int32_t subsong, in
 
 TK_EXPORT(tk_begin_group) void tk_begin_group(int32_t size); // label in the input
 TK_EXPORT(tk_end_group) void tk_end_group();
+// Takes back the group's edits and closes it: a gesture refused halfway.
+TK_EXPORT(tk_abandon_group) void tk_abandon_group();
 TK_EXPORT(tk_can_undo) int32_t tk_can_undo();
 TK_EXPORT(tk_can_redo) int32_t tk_can_redo();
 TK_EXPORT(tk_undo_label) int32_t tk_undo_label(); // in the output

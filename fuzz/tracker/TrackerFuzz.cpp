@@ -36,7 +36,7 @@ void Call(FuzzedDataProvider& input)
     const auto any = [&] {
         return input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-2, 70) : input.ConsumeIntegral<int32_t>();
     };
-    switch (input.ConsumeIntegralInRange(0, 20)) {
+    switch (input.ConsumeIntegralInRange(0, 26)) {
     case 0: tk_set_step_field(any(), any(), any(), any()); break;
     case 1: tk_insert_row(any(), any()); break;
     case 2: tk_delete_row(any(), any()); break;
@@ -65,6 +65,21 @@ void Call(FuzzedDataProvider& input)
     case 17: tk_player_render(any()); break;
     case 18: tk_position_loop(any()); break;
     case 19: tk_instrument_sound(any(), any(), any()); break;
+    case 20: tk_enter_note(any(), any(), any(), any(), any(), any()); break;
+    case 21: tk_enter_digit(any(), any(), any(), any(), any()); break;
+    case 22: tk_enter_note_off(any(), any(), any(), any()); break;
+    case 23: tk_clear_field(any(), any(), any(), any()); break;
+    case 24: tk_enter_block(any(), any(), any(), any(), any()); break;
+    case 25: {
+        // A gesture given up halfway leaves the song as it was.
+        const std::vector<uint8_t> before = Bytes();
+        tk_begin_group(0);
+        tk_enter_note(any(), any(), any(), any(), any(), any());
+        tk_set_step_field(any(), any(), any(), any());
+        tk_abandon_group();
+        Check(Bytes() == before);
+        break;
+    }
     default:
         // The read-outs, for whatever the song holds now.
         tk_step(any(), any(), any());
@@ -72,6 +87,8 @@ void Call(FuzzedDataProvider& input)
         tk_sequence_field(any(), any(), any());
         tk_warning_where(any());
         tk_player_level(any());
+        tk_position_rows(any());
+        tk_fields();
         break;
     }
 }

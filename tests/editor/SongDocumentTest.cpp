@@ -329,6 +329,35 @@ TEST(SongDocumentTest, AGroupOfEditsIsOneStep)
     EXPECT_EQ(document.UndoLabel(), "Type note");
 }
 
+TEST(SongDocumentTest, AnAbandonedGroupTakesBackItsOwnEditsAndKeepsTheRedoSteps)
+{
+    SongDocument document = SmallDocument();
+    ASSERT_TRUE(document.SetStepField(1, 1, StepField::Note, 13).Done());
+    ASSERT_TRUE(document.Undo());
+    const std::vector<uint8_t> before = document.Bytes();
+
+    document.BeginGroup("Gesture");
+    document.SetStepField(1, 1, StepField::Note, 14);
+    document.AddTrack();
+    document.AbandonGroup();
+    EXPECT_EQ(document.Bytes(), before);
+    EXPECT_EQ(document.RedoLabel(), "Set note");
+
+    // An inner group goes alone; the outer one keeps its own edits.
+    document.BeginGroup("Outer");
+    document.SetStepField(1, 1, StepField::Note, 14);
+    const std::vector<uint8_t> outer = document.Bytes();
+    document.BeginGroup("Inner");
+    document.SetStepField(1, 2, StepField::Note, 15);
+    document.AbandonGroup();
+    EXPECT_EQ(document.Bytes(), outer);
+    document.EndGroup();
+    EXPECT_EQ(document.UndoLabel(), "Outer");
+    EXPECT_FALSE(document.CanRedo());
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Bytes(), before);
+}
+
 TEST(SongDocumentTest, CutCopiesThenClearsAndPasteBringsTheBlockBack)
 {
     SongDocument document = SmallDocument();

@@ -1,10 +1,11 @@
-// The tracker's exports as the page and the worklet call them: edits, blocks
-// and undo through them give the bytes the song document gives; the player
+// The tracker's exports as the page and the worklet call them: edits, entries,
+// blocks and undo through them give the bytes and the cursor the editor
+// gives, and a position's rows cross as one record; the player
 // renders what libzelk renders, from the start, from a row and across a
 // replace; the WAV export is `zelk render`'s file.
 #include "tracker/TrackerCore.h"
 
-#include "editor/SongDocument.h"
+#include "editor/PatternEntry.h"
 #include "zelk/zelk.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,84 @@ TEST(TrackerCore, BlocksGoThroughTheClipboardAsTheDocumentsDo)
     ASSERT_EQ(tk_paste_block(2, 0, 0, 0), 1);
     EXPECT_EQ(CoreBytes(), twin.Bytes());
     EXPECT_EQ(tk_set_block_size(300, 4), 0);
+}
+
+struct EntryCase {
+    const char* name;
+    std::function<int32_t()> throughCore;
+    std::function<PatternEntry(SongDocument&)> onDocument;
+};
+
+TEST(TrackerCore, EntriesGiveTheEditorsBytesAndCursor)
+{
+    const auto at = [](int position, int voice, int row, int column) {
+        return PatternPlace{.position = position, .voice = voice, .row = row, .column = column};
+    };
+    const std::vector<EntryCase> cases = {
+        {"note", [] { return tk_enter_note(0, 2, 3, 0, 25, 1); },
+         [&](SongDocument& d) { return EnterNote(d, at(0, 2, 3, 0), 25, 1); }},
+        {"digit", [] { return tk_enter_digit(0, 2, 3, 4, 7); },
+         [&](SongDocument& d) { return EnterDigit(d, at(0, 2, 3, 4), 7); }},
+        {"note-off", [] { return tk_enter_note_off(0, 3, 8, 0); },
+         [&](SongDocument& d) { return EnterNoteOff(d, at(0, 3, 8, 0)); }},
+        {"clear", [] { return tk_clear_field(0, 2, 3, 1); },
+         [&](SongDocument& d) { return ClearField(d, at(0, 2, 3, 1)); }},
+        {"refused digit", [] { return tk_enter_digit(0, 1, 0, 1, 9); },
+         [&](SongDocument& d) { return EnterDigit(d, at(0, 1, 0, 1), 9); }},
+        {"refused place", [] { return tk_enter_note(0, 0, 999, 0, 1, 1); },
+         [&](SongDocument& d) { return EnterNote(d, at(0, 0, 999, 0), 1, 1); }},
+    };
+    tk_new_song();
+    SongDocument twin;
+    std::string error;
+    ASSERT_TRUE(twin.OpenBytes(tk_bytes(), static_cast<size_t>(tk_bytes_length()), error));
+    for (const EntryCase& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const PatternEntry expected = entry.onDocument(twin);
+        ASSERT_EQ(entry.throughCore(), expected.result.Done() ? 1 : 0);
+        EXPECT_EQ(Output(tk_edit_refusal()), expected.result.refusal);
+        EXPECT_EQ(CoreBytes(), twin.Bytes());
+        if (!expected.result.Done()) continue;
+        EXPECT_EQ(tk_entry_column(), expected.column);
+        EXPECT_EQ(tk_entry_advances(), expected.advance ? 1 : 0);
+        EXPECT_EQ(Output(tk_undo_label()), twin.UndoLabel());
+    }
+
+    // The clipboard pasted over voices on the shared empty track, and a group given up.
+    const uint8_t row[] = {13, 1, 0xC, 0x20, 25, 1};
+    ASSERT_EQ(tk_set_block_size(1, 6), 1);
+    std::memcpy(tk_block_values(), row, sizeof row);
+    ASSERT_TRUE(EnterBlock(twin, at(0, 0, 5, 0), SongBlock{1, 6, {row, row + 6}}, false).Done());
+    ASSERT_EQ(tk_enter_block(0, 0, 5, 0, 0), 1);
+    EXPECT_EQ(CoreBytes(), twin.Bytes());
+    const std::vector<uint8_t> before = CoreBytes();
+    tk_begin_group(Put("Gesture"));
+    ASSERT_EQ(tk_add_track(), 1);
+    tk_abandon_group();
+    EXPECT_EQ(CoreBytes(), before);
+    EXPECT_EQ(Output(tk_undo_label()), "Paste");
+}
+
+TEST(TrackerCore, APositionsRowsCrossAsOneRecord)
+{
+    SongDocument twin;
+    OpenDiskSong(6, twin);
+    const SongFile& song = twin.Song();
+    for (int32_t position = 0; position < static_cast<int32_t>(song.positions.size()); ++position) {
+        SCOPED_TRACE(position);
+        ASSERT_EQ(tk_position_rows(position), song.trackLength);
+        const uint8_t* rows = tk_rows();
+        for (int32_t row = 0; row < song.trackLength; ++row) {
+            for (int32_t voice = 0; voice < 4; ++voice) {
+                for (int32_t field = 0; field < 4; ++field) {
+                    ASSERT_EQ(rows[16 * row + 4 * voice + field],
+                              tk_step(tk_position_track(position, voice), row, field));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(tk_position_rows(-1), 0);
+    EXPECT_EQ(tk_position_rows(static_cast<int32_t>(song.positions.size())), 0);
 }
 
 TEST(TrackerCore, OpeningWhatIsNoSongKeepsTheDocumentAndSaysWhere)

@@ -14,8 +14,8 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
 import { inflateSync } from 'node:zlib';
-import { launchChromium } from '../chromium.js';
-import { serveSite } from '../serve.js';
+import { launchChromium } from '../dev/chromium.js';
+import { serveSite } from '../dev/serve.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const site = resolve(process.env.ZT_SITE ?? join(root, 'build-web/site'));

@@ -1,7 +1,9 @@
 // The tracker's core through its JavaScript interface, in Node against the
 // native build's zelk: edits give the bytes `zelk compile` gives for the same
 // source, undo and redo walk back and forth to the same bytes, the saved
-// source compiles to the saved song, the WAV export is `zelk render`'s file;
+// source compiles to the saved song, the WAV export is `zelk render`'s file,
+// the table of fields holds the document's limits and a position's rows
+// cross as one record;
 // and in Chromium the worklet's sound, captured offline, is `zelk render`'s
 // sample for sample, from the start and from a row.
 //   ZT_SITE          the site (default build-web/site)
@@ -12,9 +14,9 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, test } from 'node:test';
-import { launchChromium } from '../chromium.js';
-import { serveSite } from '../serve.js';
-import { createTrackerDocument, loadTrackerModule } from '../tracker-core.js';
+import { launchChromium } from '../dev/chromium.js';
+import { serveSite } from '../dev/serve.js';
+import { createTrackerDocument, loadTrackerModule } from '../tracker/core.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const site = resolve(process.env.ZT_SITE ?? join(root, 'build-web/site'));
@@ -222,6 +224,46 @@ test('the WAV export is the file zelk render writes', async () => {
   assert.deepEqual(doc.wav(), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
 });
 
+test('the table of fields holds the limits the document keeps; a position\'s rows cross as one record', async () => {
+  const doc = await createTrackerDocument(module);
+  const { fields, names, noteOff } = doc.fields();
+  const field = (part, name) => fields.find((f) => f.part === part && f.name === name);
+  // The file holds a volume up to 255 and wave lengths up to 7, and the player loads them.
+  assert.deepEqual([field('instrument', 'volume').high, field('instrument', 'volume').plays], [255, 64]);
+  assert.deepEqual([field('instrument', 'waveLength').high, field('instrument', 'waveLength').plays], [7, 5]);
+  assert.deepEqual(Object.keys(doc.instrument(1)).filter((key) => key !== 'name' && key !== 'sequence'), names.instrument);
+  for (const { name, high } of fields.filter((f) => f.part === 'instrument')) {
+    assert.ok(doc.setInstrumentField(1, name, high).done, name);
+    assert.match(doc.setInstrumentField(1, name, high + 1).refusal, new RegExp(`\\.\\.${high}, not ${high + 1}`), name);
+  }
+  assert.equal(doc.refusal(), '');
+
+  assert.ok(doc.openBytes(diskSong(7)).ok);
+  const info = doc.info();
+  for (let p = 0; p < info.positions; p++) {
+    const tracks = doc.position(p).map((entry) => entry.track);
+    const rows = doc.positionRows(p);
+    assert.equal(rows.length, 16 * info.trackLength);
+    const expected = [];
+    for (let row = 0; row < info.trackLength; row++) {
+      for (const track of tracks) expected.push(...names.step.map((name) => doc.step(track, row)[name]));
+    }
+    assert.deepEqual(Array.from(rows), expected, `position ${p}`);
+  }
+
+  // A note-off, and a group given up halfway.
+  const place = { position: 0, voice: 0, row: 2, column: 3 };
+  const entered = doc.enterNoteOff(place);
+  assert.deepEqual([entered.done, entered.column, entered.advance], [true, 3, true]);
+  const track = doc.position(0)[0].track;
+  assert.deepEqual(doc.step(track, 2), { note: 0, instrument: 0, command: noteOff.command, parameter: noteOff.parameter });
+  const before = doc.bytes();
+  const refused = doc.grouped('Two', [() => doc.addTrack(), () => doc.setStepField(track, 2, 'note', 64)]);
+  assert.match(refused.refusal, /0\.\.63, not 64/);
+  assert.deepEqual(doc.bytes(), before);
+  assert.equal(doc.undoLabel(), 'Note off');
+});
+
 // --- The worklet in Chromium ---------------------------------------------------
 
 test('the worklet plays as zelk render renders, from the start and from a row', async () => {
@@ -233,11 +275,11 @@ test('the worklet plays as zelk render renders, from the start and from a row', 
     const cases = [[1, null, 3], [3, { position: 2, row: 16 }, 3], [8, { position: 1, row: 5 }, 2]];
     for (const [k, from, seconds] of cases) {
       const captured = await page.evaluate(async ({ k, from, seconds }) => {
-        const { loadTrackerModule } = await import('/tracker-core.js');
+        const { loadTrackerModule } = await import('/tracker/core.js');
         const module = await loadTrackerModule('/tracker.wasm');
         const song = new Uint8Array(await (await fetch(`/songs/${k}.zlk`)).arrayBuffer());
         const audio = new OfflineAudioContext({ numberOfChannels: 1, length: seconds * 44100, sampleRate: 44100 });
-        await audio.audioWorklet.addModule('/tracker-worklet.js');
+        await audio.audioWorklet.addModule('/tracker/worklet.js');
         const messages = [{ song, changes: 1 }, from ? { playFrom: from } : { play: 0 }];
         const node = new AudioWorkletNode(audio, 'tracker', {
           numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { module, messages },

@@ -1,9 +1,9 @@
 // The tracker's figures, measured in headless Chromium on the built site:
-// node figures-tracker.js [SITE] [--screenshot FILE].  The tracker's own
+// node web/dev/figures-tracker.js [SITE] [--screenshot FILE].  The tracker's own
 // files gzipped, the time from a key press to its row drawn, the page's
 // memory after 10,000 edits, and the length of a link sharing each of the
 // disk's songs; with --screenshot, the README's picture of a song open.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchChromium } from './chromium.js';
@@ -12,10 +12,10 @@ import { serveSite } from './serve.js';
 const options = process.argv.slice(2);
 const screenshotAt = options.indexOf('--screenshot');
 const screenshot = screenshotAt >= 0 ? resolve(options.splice(screenshotAt, 2)[1]) : null;
-const site = resolve(options[0] ?? join(import.meta.dirname, '../build-web/site'));
+const site = resolve(options[0] ?? join(import.meta.dirname, '../../build-web/site'));
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-const TRACKER_FILES = ['tracker.html', 'tracker.css', 'tracker.js', 'tracker-keys.js', 'tracker-store.js', 'tracker-drawings.js', 'tracker-midi.js',
-  'tracker-core.js', 'tracker-worklet.js', 'tracker.wasm'];
+const TRACKER_FILES = ['tracker.html', 'tracker.css', 'tracker.wasm', ...readdirSync(join(site, 'tracker'), { recursive: true })
+  .filter((name) => name.endsWith('.js')).sort().map((name) => `tracker/${name}`)];
 const KEYS = 1000;
 const EDITS = 10000;
 
@@ -114,7 +114,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
     const link = await page.evaluate(async (file) => {
       const bytes = new Uint8Array(await (await fetch(file)).arrayBuffer());
       window.tracker.state.doc.openBytes(bytes);
-      const { linkFragment } = await import('./tracker-store.js');
+      const { linkFragment } = await import('./tracker/store.js');
       return { fragment: (await linkFragment(bytes)).length + 1, bytes: bytes.length };
     }, song.file);
     lengths.push(`${song.name} ${link.fragment} (${link.bytes} bytes)`);

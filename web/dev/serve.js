@@ -1,5 +1,5 @@
 // A static file server for the site on 127.0.0.1, for scripts/web.sh and the
-// browser tests: node serve.js FOLDER [PORT].  Prints the page's address.
+// browser tests: node web/dev/serve.js FOLDER [PORT].  Prints the page's address.
 import { createReadStream, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { extname, join, normalize, resolve } from 'node:path';

@@ -1,5 +1,5 @@
 // The tracker's sound figure, measured in headless Chromium on the built
-// site (figures-tracker.js has the page's): node figures-tracker-audio.js
+// site (figures-tracker.js has the page's): node web/dev/figures-tracker-audio.js
 // [SITE] [EDITS].
 //   edit → worklet: from an edit made through the TrackerDocument to the
 //   worklet's first render quantum of the new version (its 'loaded' message,
@@ -9,7 +9,7 @@ import { join, resolve } from 'node:path';
 import { launchChromium } from './chromium.js';
 import { serveSite } from './serve.js';
 
-const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/site'));
+const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../../build-web/site'));
 const edits = Number(process.argv[3] ?? 1000);
 readFileSync(join(site, 'tracker.wasm')); // a clear failure when the site is not built
 
@@ -31,12 +31,12 @@ try {
   const page = await browser.newPage();
   await page.goto(`http://127.0.0.1:${server.address().port}/songs/index.json`);
   const measured = await page.evaluate(async (edits) => {
-    const { createTrackerDocument, loadTrackerModule } = await import('/tracker-core.js');
+    const { createTrackerDocument, loadTrackerModule } = await import('/tracker/core.js');
     const module = await loadTrackerModule('/tracker.wasm');
     const doc = await createTrackerDocument(module);
     doc.openBytes(new Uint8Array(await (await fetch('/songs/1.zlk')).arrayBuffer()));
     const context = new AudioContext({ sampleRate: 44100, latencyHint: 'interactive' });
-    await context.audioWorklet.addModule('/tracker-worklet.js');
+    await context.audioWorklet.addModule('/tracker/worklet.js');
     const node = new AudioWorkletNode(context, 'tracker', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { module },
     });

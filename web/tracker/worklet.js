@@ -15,7 +15,7 @@
 //               { error: text } when the player refuses a version.
 // processorOptions: { module, messages }: messages (optional) are taken in
 // before the first quantum, as an offline capture needs them.
-import { outputText, putInput, startTrackerNow } from './tracker-core.js';
+import { outputText, putInput, startTrackerNow } from './core.js';
 
 const REPORT_FRAMES = 882; // 20 ms at 44,100 Hz
 

@@ -1,5 +1,5 @@
 // The web edition's figures, measured in headless Chromium and Node on the
-// built site: node figures.js [SITE].  Sizes gzipped, the time from
+// built site: node web/dev/figures.js [SITE].  Sizes gzipped, the time from
 // navigation to the page ready (first and later visits), from the key that
 // starts the show to its first frame and to the first sound leaving the
 // worklet, the worklet's time to mix one buffer, the main thread's time per
@@ -12,7 +12,7 @@ import { serveSite } from './serve.js';
 import { noPage, startProgram } from './program.js';
 import { Wasi } from './wasi.js';
 
-const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../build-web/site'));
+const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../../build-web/site'));
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 const wasm = readFileSync(join(site, 'zonatrak.wasm'));

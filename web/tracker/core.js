@@ -1,14 +1,14 @@
 // The tracker's core for the page and for its audio worklet: the module
 // tracker.wasm (tracker/TrackerCore.h) started on an instance of its own, the
 // song being edited as a TrackerDocument, and the player's exports that
-// tracker-worklet.js drives.  Runs in a page, in an audio worklet and in Node.
+// worklet.js drives.  Runs in a page, in an audio worklet and in Node.
 //
 // Beyond the interface the page was written against: positionLoop(p) (a
 // song looping one position, for "play the position"), startTracker and
 // startTrackerNow (an instance's exports), diskSongs() (songs/index.json),
 // the worklet's processorOptions.messages (taken in before its first
 // quantum, for offline captures) and its { end: true } message.
-import { Wasi } from './wasi.js';
+import { Wasi } from '../wasi.js';
 
 // The module, compiled: from its address, or from its bytes (Node's tests).
 export async function loadTrackerModule(source = 'tracker.wasm') {
@@ -56,17 +56,21 @@ export function outputText(core, length = core.tk_output_length()) {
   return String.fromCharCode(...bytes);
 }
 
-// The names of fields, in the order of the module's numbers for them.
-export const STEP_FIELDS = ['note', 'instrument', 'command', 'parameter'];
-export const INSTRUMENT_FIELDS = [
-  'volume', 'waveLength', 'attackLength', 'attackVolume', 'decayLength', 'decayVolume', 'sustainLength',
-  'releaseLength', 'releaseVolume', 'vibratoDelay', 'vibratoDepth', 'vibratoSpeed', 'hardCutLength',
-  'hardCutRelease', 'squareLowerLimit', 'squareUpperLimit', 'squareSpeed', 'filterLowerLimit',
-  'filterUpperLimit', 'filterSpeed', 'sequenceSpeed',
-];
-export const SEQUENCE_FIELDS = ['note', 'fixedNote', 'waveform', 'command1', 'parameter1', 'command2', 'parameter2'];
 const PARTS = ['song', 'subsong', 'position', 'track', 'instrument', 'sequence'];
 const INFO = { version: 0, multiplier: 1, trackLength: 2, restart: 3, positions: 4, tracks: 5, instruments: 6, subsongs: 7 };
+// A position's rows cross as one record: 4 voices of 4 fields a row.
+const ROW_BYTES = 16;
+
+// The song's fields as the core describes them (tk_fields): { fields: [{ part,
+// name, label, low, high, plays, base, names? }], columns: [{ field, shift,
+// run }], noteOff: { command, parameter } }, with each part's field names in
+// the order of the module's numbers for them: names.step, names.instrument...
+export function fieldTable(core) {
+  const table = JSON.parse(outputText(core, core.tk_fields()));
+  table.names = {};
+  for (const field of table.fields) (table.names[field.part] ??= []).push(field.name);
+  return table;
+}
 
 function fieldNumber(names, name, what) {
   const number = names.indexOf(name);
@@ -91,7 +95,13 @@ export class TrackerDocument {
   constructor(core) {
     this.core = core;
     this.changes = 0; // grows with every change of the bytes
+    this.table = fieldTable(core);
     this.newSong();
+  }
+
+  // The song's fields (fieldTable).
+  fields() {
+    return this.table;
   }
 
   text(length) {
@@ -187,8 +197,16 @@ export class TrackerDocument {
 
   step(track, row) {
     const step = {};
-    STEP_FIELDS.forEach((name, number) => (step[name] = this.core.tk_step(track, row, number)));
+    this.table.names.step.forEach((name, number) => (step[name] = this.core.tk_step(track, row, number)));
     return step;
+  }
+
+  // The rows of the four tracks position p plays, in one call: byte
+  // 16 * row + 4 * voice + field (note, instrument, command, parameter).  A
+  // view of the module's memory, good until the next call to the document.
+  positionRows(p) {
+    const rows = this.core.tk_position_rows(p);
+    return new Uint8Array(this.core.memory.buffer, this.core.tk_rows(), rows * ROW_BYTES);
   }
 
   position(p) {
@@ -201,10 +219,11 @@ export class TrackerDocument {
   instrument(i) {
     const core = this.core;
     const instrument = { name: this.text(core.tk_instrument_name(i)) };
-    INSTRUMENT_FIELDS.forEach((name, number) => (instrument[name] = core.tk_instrument_field(i, number)));
+    const names = this.table.names;
+    names.instrument.forEach((name, number) => (instrument[name] = core.tk_instrument_field(i, number)));
     instrument.sequence = Array.from({ length: Math.max(core.tk_sequence_length(i), 0) }, (_, row) => {
       const entry = {};
-      SEQUENCE_FIELDS.forEach((name, number) => (entry[name] = core.tk_sequence_field(i, row, number)));
+      names.sequence.forEach((name, number) => (entry[name] = core.tk_sequence_field(i, row, number)));
       return entry;
     });
     return instrument;
@@ -232,7 +251,7 @@ export class TrackerDocument {
   }
 
   setStepField(track, row, field, value) {
-    return this.result(this.core.tk_set_step_field(track, row, fieldNumber(STEP_FIELDS, field, 'row'), value));
+    return this.result(this.core.tk_set_step_field(track, row, fieldNumber(this.table.names.step, field, 'row'), value));
   }
 
   insertRow(track, row) { return this.result(this.core.tk_insert_row(track, row)); }
@@ -282,6 +301,42 @@ export class TrackerDocument {
 
   transposeTrack(track, semitones) { return this.result(this.core.tk_transpose_track(track, semitones)); }
 
+  // --- Typing into the pattern ------------------------------------------------
+  // At place { position, voice, row, column } (column 0 the note, 1..5 the
+  // hex digits), each one undo step; the result says where the cursor goes:
+  // { ...result, column, advance } (advance: down by the edit step).
+
+  entry(made) {
+    const core = this.core;
+    return { ...this.result(made), column: core.tk_entry_column(), advance: Boolean(core.tk_entry_advances()) };
+  }
+
+  static placeArguments(place) {
+    return [place.position, place.voice, place.row, place.column];
+  }
+
+  // instrument: 1..63, or any other for the note alone.
+  enterNote(place, note, instrument) {
+    return this.entry(this.core.tk_enter_note(...TrackerDocument.placeArguments(place), note, instrument));
+  }
+
+  enterDigit(place, digit) { return this.entry(this.core.tk_enter_digit(...TrackerDocument.placeArguments(place), digit)); }
+  // What ends the note in Zelk (fields().noteOff), written on the row.
+  enterNoteOff(place) { return this.entry(this.core.tk_enter_note_off(...TrackerDocument.placeArguments(place))); }
+  clearField(place) { return this.entry(this.core.tk_clear_field(...TrackerDocument.placeArguments(place))); }
+
+  // The block pasted with its top left at the place's field; voices on the
+  // shared empty track get their own first.
+  enterBlock(place, block, mix) {
+    const core = this.core;
+    if (!core.tk_set_block_size(block.rows, block.columns)) {
+      return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
+        keptNotes: [] };
+    }
+    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    return this.result(core.tk_enter_block(...TrackerDocument.placeArguments(place), mix ? 1 : 0));
+  }
+
   addPosition(at) { return this.result(this.core.tk_add_position(at)); }
   clonePosition(p) { return this.result(this.core.tk_clone_position(p)); }
   deletePosition(p) { return this.result(this.core.tk_delete_position(p)); }
@@ -300,14 +355,14 @@ export class TrackerDocument {
   deleteInstrument(i) { return this.result(this.core.tk_delete_instrument(i)); }
   setInstrumentName(i, name) { return this.result(this.core.tk_set_instrument_name(i, this.input(name))); }
   setInstrumentField(i, fieldName, value) {
-    const field = fieldNumber(INSTRUMENT_FIELDS, fieldName, 'instrument');
+    const field = fieldNumber(this.table.names.instrument, fieldName, 'instrument');
     return this.result(this.core.tk_set_instrument_field(i, field, Number(value)));
   }
 
   insertSequenceRow(i, row) { return this.result(this.core.tk_insert_sequence_row(i, row)); }
   deleteSequenceRow(i, row) { return this.result(this.core.tk_delete_sequence_row(i, row)); }
   setSequenceField(i, row, fieldName, value) {
-    const field = fieldNumber(SEQUENCE_FIELDS, fieldName, 'sequence');
+    const field = fieldNumber(this.table.names.sequence, fieldName, 'sequence');
     return this.result(this.core.tk_set_sequence_field(i, row, field, Number(value)));
   }
 
@@ -325,6 +380,26 @@ export class TrackerDocument {
 
   beginGroup(label) { this.core.tk_begin_group(this.input(label)); }
   endGroup() { this.core.tk_end_group(); }
+  // Takes back the group's edits and closes it.
+  abandonGroup() {
+    this.core.tk_abandon_group();
+    this.changed();
+  }
+
+  // The edits (functions returning results) as one undo step: the first
+  // refused one takes back those before it, and its result is returned.
+  grouped(label, edits) {
+    this.beginGroup(label);
+    for (const edit of edits) {
+      const result = edit();
+      if (!result.done) {
+        this.abandonGroup();
+        return result;
+      }
+    }
+    this.endGroup();
+    return { done: true, refusal: '', keptNotes: [] };
+  }
   canUndo() { return Boolean(this.core.tk_can_undo()); }
   canRedo() { return Boolean(this.core.tk_can_redo()); }
   undoLabel() { return this.text(this.core.tk_undo_label()); }

@@ -1,0 +1,79 @@
+// The tracker's page: one song being edited, drawn by the views and changed
+// by the actions, heard in an audio worklet and kept in the browser.  This
+// module starts it: the core's module and documents, the views built from
+// the core's table of fields and wired to the actions, the song restored,
+// and then the input.  Main thread.
+//
+// The modules, each with one reason to change: state.js (what is drawn),
+// cursor.js (cursor and selection), edits.js (the pattern's edits),
+// actions.js (what keys and buttons do), input.js (keys, mouse, MIDI),
+// sound.js, files.js (files, links and the kept record), update.js (what is
+// drawn after a change), views/ (one per part of the page); core.js (the
+// core's interface), keys.js (the key map), store.js, midi.js, drawings.js
+// and worklet.js (the sound's processor).
+import { editField, goTo, goToPlace, run, actions } from './actions.js';
+import { createTrackerDocument, loadTrackerModule } from './core.js';
+import { $ } from './dom.js';
+import { useFields } from './fields.js';
+import { loadDiskSongs, openLink, restoreOrStart } from './files.js';
+import { listenToInput, pressPianoKey } from './input.js';
+import { showMessage } from './messages.js';
+import { noteName } from './notation.js';
+import { keepOffline } from '../offline.js';
+import { listenToHeard, release } from './sound.js';
+import { doc, state } from './state.js';
+import { SessionStore } from './store.js';
+import { update } from './update.js';
+import { buildHelp } from './views/help.js';
+import { buildInstruments } from './views/instruments.js';
+import { buildOrder } from './views/order.js';
+import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
+import { buildPiano } from './views/piano.js';
+import { buildSettings } from './views/settings.js';
+import { buildStatus, drawStatus } from './views/status.js';
+
+function buildViews() {
+  useFields(doc().fields());
+  buildVoiceHeads({ edit: editField, run });
+  buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
+  buildOrder({ goTo });
+  buildInstruments({ edit: editField, chosen: drawStatus });
+  buildStatus({ goToPlace });
+  buildHelp();
+  buildPiano({ press: pressPianoKey, release });
+  listenToHeard({
+    levels: drawLevels,
+    row: (followed) => {
+      drawPattern();
+      if (followed) drawStatus();
+    },
+  });
+}
+
+async function start() {
+  state.module = await loadTrackerModule();
+  state.doc = await createTrackerDocument(state.module);
+  state.probe = await createTrackerDocument(state.module);
+  buildViews();
+  try {
+    state.store = await SessionStore.open();
+  } catch (error) {
+    showMessage(`The browser keeps nothing for this page (${error.message}): save your work as files.`);
+  }
+  await restoreOrStart();
+  loadDiskSongs(update);
+  listenToInput();
+  window.addEventListener('hashchange', () => openLink().then(update));
+  update();
+  $('pattern').focus();
+  window.tracker.ready = true;
+  keepOffline(() => showMessage('A new version of the tracker is ready: it starts the next time the page opens.'))
+    .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
+}
+
+Object.assign(window.tracker, { actions, run, noteName, update, doc });
+start().catch((error) => {
+  window.tracker.error = error.message;
+  showMessage(`The tracker did not start: ${error.message}`);
+  console.error(error);
+});

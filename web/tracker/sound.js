@@ -1,0 +1,159 @@
+// The sound: an audio context with the worklet playing the document's
+// bytes, notes auditioned while keys are held, and the row the listener
+// hears followed on the animation frames.  Main thread.
+import { showMessage } from './messages.js';
+import { doc, muteMask, state } from './state.js';
+
+const SAMPLE_RATE = 44100;
+// Reports of the heard row wait for their time; a hidden tab, which draws no
+// frames, keeps only the newest.
+const MOST_REPORTS_WAITING = 256;
+
+// What is drawn as the heard row moves: { levels() } every report shown,
+// { row(followed) } when the row changed (followed: the cursor went along).
+let heardViews = { levels() {}, row() {} };
+
+export function listenToHeard(views) {
+  heardViews = views;
+}
+
+// The sound starts inside a gesture (a key or a click), as browsers ask.
+function startAudio() {
+  if (state.audio) return state.audio;
+  const context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
+  const audio = { context, node: null, ready: null, sent: -1 };
+  audio.ready = (async () => {
+    await context.audioWorklet.addModule('tracker/worklet.js');
+    audio.node = new AudioWorkletNode(context, 'tracker', {
+      numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1], processorOptions: { module: state.module },
+    });
+    audio.node.port.onmessage = ({ data }) => heardFromWorklet(data);
+    audio.node.connect(context.destination);
+    sendSong();
+    audio.node.port.postMessage({ mute: muteMask() });
+  })().catch((error) => showMessage(`The sound did not start: ${error.message}`));
+  state.audio = audio;
+  context.resume();
+  requestAnimationFrame(followHeard);
+  return audio;
+}
+
+// Sound started without a gesture (by MIDI) waits for the first one.
+export function resumeOnGesture() {
+  if (state.audio?.context.state === 'suspended') state.audio.context.resume();
+}
+
+// The worklet plays the document's bytes; while one position plays, a song
+// of that position alone, which it loops without a seam.  Either replaces
+// the song playing in place.
+export function sendSong() {
+  const audio = state.audio;
+  if (!audio?.node) return;
+  const playing = state.playing;
+  if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
+  const loop = playing?.loopPosition ?? -1;
+  const version = `${doc().changes}/${loop}`;
+  if (audio.sent === version) return;
+  audio.sent = version;
+  audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
+}
+
+// Messages go once the worklet is there, in the order given.
+function toWorklet(message) {
+  const audio = startAudio();
+  audio.ready.then(() => audio.node?.port.postMessage(message));
+}
+
+function heardFromWorklet(data) {
+  if (data.heard) {
+    state.heardQueue.push(data);
+    if (state.heardQueue.length > MOST_REPORTS_WAITING) state.heardQueue.shift();
+    // The looped position's song has that position alone.
+    const loop = state.playing?.loopPosition ?? -1;
+    if (loop >= 0) data.heard.position = loop;
+  } else if (data.error) {
+    showMessage(`The player refuses the song: ${data.error}`);
+  }
+}
+
+// The sample frame the listener hears now: the output's own clock where the
+// browser tells it, else the context's time less the output's latency.
+function frameHeardNow(context) {
+  const stamp = context.getOutputTimestamp?.();
+  if (stamp && stamp.contextTime > 0) {
+    return (stamp.contextTime + Math.max(0, performance.now() - stamp.performanceTime) / 1000) * context.sampleRate;
+  }
+  return (context.currentTime - (context.outputLatency || 0) - context.baseLatency) * context.sampleRate;
+}
+
+// Shows the row the listener hears, not the one the worklet has rendered ahead.
+function followHeard() {
+  requestAnimationFrame(followHeard);
+  const context = state.audio?.context;
+  if (!context) return;
+  const now = frameHeardNow(context);
+  let shown = null;
+  while (state.heardQueue.length && state.heardQueue[0].frame <= now) shown = state.heardQueue.shift();
+  if (!shown) return;
+  const before = state.heard;
+  state.heard = shown.heard;
+  heardViews.levels();
+  if (!state.playing || (before && before.position === shown.heard.position && before.row === shown.heard.row)) return;
+  // Reports made before the play message arrived say it is not playing yet.
+  if (!shown.heard.playing) {
+    if (!state.playing.started) return;
+    state.playing = null;
+    heardViews.row(false);
+    return;
+  }
+  state.playing.started = true;
+  if (state.follow) {
+    state.cursor.position = shown.heard.position;
+    state.cursor.row = shown.heard.row;
+    state.selection = null;
+  }
+  heardViews.row(state.follow);
+}
+
+// message: { play: subsong } or { playFrom: { position, row } }; with a
+// loop position, that position alone, again and again.
+export function play(message, loopPosition = -1) {
+  state.heardQueue = [];
+  state.playing = { loopPosition, started: false };
+  startAudio();
+  sendSong();
+  toWorklet(message);
+}
+
+export function stop() {
+  state.playing = null;
+  state.heard = null;
+  state.heardQueue = [];
+  if (!state.audio) return;
+  sendSong();
+  toWorklet({ stop: true });
+}
+
+export function setMute() {
+  if (state.audio) toWorklet({ mute: muteMask() });
+}
+
+// The note with the current instrument on the cursor's voice, held until
+// the source (a key, a MIDI key, a piano key) lets it go.
+export function audition(note, source) {
+  if (state.instrument <= 0) return;
+  const voice = state.cursor.voice;
+  toWorklet({ audition: { voice, note, instrument: state.instrument } });
+  state.heldKeys.set(source, voice);
+}
+
+export function release(source) {
+  const voice = state.heldKeys.get(source);
+  if (voice === undefined) return;
+  state.heldKeys.delete(source);
+  if (![...state.heldKeys.values()].includes(voice)) toWorklet({ release: voice });
+}
+
+export function releaseAll() {
+  for (const source of [...state.heldKeys.keys()]) release(source);
+}
