@@ -188,6 +188,40 @@ EditResult EnterBlock(SongDocument& document, const PatternPlace& place, const S
                      });
 }
 
+std::vector<int> TrackPlaces(const SongFile& song)
+{
+    std::vector<int> places(song.tracks.size(), 0);
+    for (const SongPosition& position : song.positions) {
+        for (const uint8_t track : position.track) {
+            if (track < places.size()) ++places[track];
+        }
+    }
+    if (!places.empty() && IsEmptyTrack(song.tracks[0])) places[0] = 0;
+    return places;
+}
+
+EditResult MakeTrackOwn(SongDocument& document, int position, int voice)
+{
+    const PatternPlace place{.position = position, .voice = voice, .row = 0, .column = 0};
+    if (std::string problem = PlaceProblem(document, place); !problem.empty()) return Refuse(problem);
+    const int track = TrackAt(document, place);
+    const char* label = "Make track unique";
+    if (track == 0 && IsEmptyTrack(document.Song().tracks[0])) {
+        return EditAsOne(document, label, {[&] { return GiveOwnTrack(document, place); }});
+    }
+    if (TrackPlaces(document.Song())[static_cast<size_t>(track)] < 2) {
+        return Refuse("track " + std::to_string(track) + " is played here only: it is the voice's own already");
+    }
+    return EditAsOne(document, label,
+                     {
+                         [&] { return document.CloneTrack(track); },
+                         [&] {
+                             const int clone = static_cast<int>(document.Song().tracks.size()) - 1;
+                             return document.SetPositionTrack(position, voice, clone);
+                         },
+                     });
+}
+
 EditResult EditAsOne(SongDocument& document, std::string label,
                      std::initializer_list<std::function<EditResult()>> edits)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // The cursor's columns in a voice: the note, typed whole as a key of the
 // piano, then one per hex digit of the instrument, the command and the
@@ -66,6 +67,17 @@ PatternEntry ClearField(SongDocument& document, const PatternPlace& place);
 // SongDocument::PasteBlock or MixPasteBlock); the voices it lands on that
 // play the shared empty track get their own first.
 EditResult EnterBlock(SongDocument& document, const PatternPlace& place, const SongBlock& block, bool mix);
+
+// How many places (a voice of a position) play each track, by track number:
+// an edit of a track played in more than one is heard in each.  The empty
+// track 0 counts none while it is empty, since typing into it gives the
+// voice a track of its own.
+std::vector<int> TrackPlaces(const SongFile& song);
+// The track the voice plays at the position becomes that voice's own, as one
+// undo step: a clone of it is given to the voice there, and the other places
+// keep the track.  On the shared empty track 0 the voice gets a new empty
+// track.  Refused when no other place plays the track.
+EditResult MakeTrackOwn(SongDocument& document, int position, int voice);
 
 // The edits, made in order, as one undo step with the label: the first that
 // is refused takes back those made before it, so that the gesture leaves

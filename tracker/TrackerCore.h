@@ -148,6 +148,13 @@ TK_EXPORT(tk_move_position) int32_t tk_move_position(int32_t from, int32_t to);
 TK_EXPORT(tk_set_position_track) int32_t tk_set_position_track(int32_t position, int32_t voice, int32_t track);
 TK_EXPORT(tk_set_position_transpose)
 int32_t tk_set_position_transpose(int32_t position, int32_t voice, int32_t semitones);
+// The track the voice plays at the position becomes its own: cloned and
+// given to it in one step (editor/PatternEntry.h's MakeTrackOwn).
+TK_EXPORT(tk_make_track_own) int32_t tk_make_track_own(int32_t position, int32_t voice);
+// How many places (a voice of a position) play each track, into the output
+// as 16-bit little-endian counts, track by track; the empty track 0 counts
+// none.  Returns the number of tracks.
+TK_EXPORT(tk_track_places) int32_t tk_track_places();
 TK_EXPORT(tk_add_track) int32_t tk_add_track();
 TK_EXPORT(tk_clone_track) int32_t tk_clone_track(int32_t track);
 TK_EXPORT(tk_delete_track) int32_t tk_delete_track(int32_t track);
@@ -214,6 +221,9 @@ TK_EXPORT(tk_player_close) void tk_player_close();
 TK_EXPORT(tk_player_play) int32_t tk_player_play(int32_t subsong); // 0 the whole song
 // From a row, as a render started at subsong 0 and jumped there.
 TK_EXPORT(tk_player_play_from) int32_t tk_player_play_from(int32_t position, int32_t row);
+// The one row, as the song plays it, and then silence: the player stops
+// where the next row would begin.
+TK_EXPORT(tk_player_play_row) int32_t tk_player_play_row(int32_t position, int32_t row);
 TK_EXPORT(tk_player_stop) void tk_player_stop();
 TK_EXPORT(tk_player_audition) int32_t tk_player_audition(int32_t voice, int32_t note, int32_t instrument);
 TK_EXPORT(tk_player_release) int32_t tk_player_release(int32_t voice);

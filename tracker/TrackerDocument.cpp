@@ -501,6 +501,24 @@ int32_t tk_set_position_transpose(int32_t position, int32_t voice, int32_t semit
     return Made(TheDocument.SetPositionTranspose(position, voice, semitones));
 }
 
+int32_t tk_make_track_own(int32_t position, int32_t voice)
+{
+    return Made(MakeTrackOwn(TheDocument, position, voice));
+}
+
+int32_t tk_track_places()
+{
+    const std::vector<int> places = TrackPlaces(Song());
+    std::vector<uint8_t> counts;
+    counts.reserve(2 * places.size());
+    for (const int count : places) {
+        counts.push_back(static_cast<uint8_t>(count & 0xFF));
+        counts.push_back(static_cast<uint8_t>(count >> 8));
+    }
+    SayBytes(counts.data(), counts.size());
+    return static_cast<int32_t>(places.size());
+}
+
 int32_t tk_add_track()
 {
     return Made(TheDocument.AddTrack());

@@ -34,6 +34,12 @@ zelk_playback Heard{};   // as of the last block's last tick
 long long HeardTick = 0; // the tick the heard row began on
 double HeardFrame = 0;
 
+// One row played alone: from its first frame for as many ticks as its speed
+// (read once the first block has begun), then the player stops.
+bool RowAlone = false;
+double RowStart = 0;
+int32_t RowTicks = 0;
+
 // Starting to play opens the version playing afresh: a song started again
 // keeps its mixer's phases and noise, so only a fresh one sounds as
 // `zelk render` from the start or from a row.
@@ -41,6 +47,7 @@ double HeardFrame = 0;
 // starts afresh at tick 0, and its row with it.
 void Restarted()
 {
+    RowAlone = false;
     BlockLeft = 0;
     NextBlockTick = 0;
     Heard.position = -1;
@@ -75,6 +82,21 @@ void BlockBegun()
             BlockFrame + static_cast<double>((start - BlockTick) * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
     }
     Heard = now;
+}
+
+// While a row plays alone: silence from where the next row would begin in
+// the frames just rendered, and the player stopped there.
+void EndTheRow(int32_t frames)
+{
+    if (Heard.position < 0) return;
+    if (RowTicks == 0) RowTicks = std::max(Heard.speed, 1);
+    const double end = RowStart + static_cast<double>(RowTicks * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
+    if (end >= FramesRendered + frames) return;
+    const auto cut = static_cast<int32_t>(std::max(end - FramesRendered, 0.0));
+    std::fill(Samples + cut, Samples + frames, int16_t{0});
+    zelk_stop(Player);
+    Restarted();
+    Playing = false;
 }
 
 bool Reopen()
@@ -151,6 +173,15 @@ int32_t tk_player_play_from(int32_t position, int32_t row)
     return 1;
 }
 
+int32_t tk_player_play_row(int32_t position, int32_t row)
+{
+    if (!tk_player_play_from(position, row)) return 0;
+    RowAlone = true;
+    RowStart = FramesRendered;
+    RowTicks = 0;
+    return 1;
+}
+
 void tk_player_stop()
 {
     if (Player) zelk_stop(Player);
@@ -195,6 +226,7 @@ int32_t tk_player_render(int32_t frames)
         BlockLeft -= got;
     }
     std::fill(Samples + given, Samples + frames, int16_t{0});
+    if (RowAlone) EndTheRow(frames);
     FramesRendered += frames;
     return frames;
 }

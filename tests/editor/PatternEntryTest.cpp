@@ -181,4 +181,46 @@ TEST(PatternEntry, ABlockPastedOverTheSharedTrackGivesEachVoiceItsOwn)
     EXPECT_EQ(document.UndoLabel(), "Mix paste");
 }
 
+TEST(PatternEntry, ATrackPlayedInManyPlacesIsCountedAndMadeTheVoicesOwnInOneStep)
+{
+    SongDocument document = Document();
+    ASSERT_TRUE(document.ClonePosition(0).Done()); // positions 0 and 1 play track 1 on voice 0
+    EXPECT_EQ(TrackPlaces(document.Song()), (std::vector<int>{0, 2})) << "the empty track 0 counts none";
+    const std::vector<uint8_t> before = document.Bytes();
+
+    const EditResult made = MakeTrackOwn(document, 1, 0);
+    ASSERT_TRUE(made.Done()) << made.refusal;
+    const SongFile& song = document.Song();
+    ASSERT_EQ(song.tracks.size(), 3u);
+    EXPECT_EQ(song.tracks[2], song.tracks[1]);
+    EXPECT_EQ(song.positions[0].track[0], 1);
+    EXPECT_EQ(song.positions[1].track[0], 2);
+    EXPECT_EQ(TrackPlaces(song), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(document.UndoLabel(), "Make track unique");
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Bytes(), before);
+
+    // The shared empty track gives way to a new empty one.
+    ASSERT_TRUE(MakeTrackOwn(document, 2, 3).Done());
+    EXPECT_EQ(document.Song().positions[2].track[3], 2);
+    EXPECT_TRUE(IsEmptyTrack(document.Song().tracks[2]));
+
+    const std::vector<std::pair<PatternPlace, const char*>> refused = {
+        {At(2, 3, 0, 0), "track 2 is played here only"},
+        {At(3, 0, 0, 0), "position 3 does not exist"},
+        {At(0, 4, 0, 0), "voice 4 does not exist"},
+    };
+    const std::vector<uint8_t> kept = document.Bytes();
+    for (const auto& [place, reason] : refused) {
+        SCOPED_TRACE(reason);
+        const EditResult result = MakeTrackOwn(document, place.position, place.voice);
+        EXPECT_NE(result.refusal.find(reason), std::string::npos) << result.refusal;
+        EXPECT_EQ(document.Bytes(), kept);
+    }
+
+    // Once written, track 0 is a track as any other.
+    ASSERT_TRUE(document.SetStepField(0, 3, StepField::Note, 1).Done());
+    EXPECT_EQ(TrackPlaces(document.Song())[0], 9);
+}
+
 } // namespace

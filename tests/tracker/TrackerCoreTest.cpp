@@ -306,6 +306,35 @@ TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace
     tk_player_close();
 }
 
+TEST(TrackerCore, ARowPlayedAloneSoundsAsTheSongPlaysItThenStops)
+{
+    const std::vector<uint8_t> song = DiskSong(3);
+    tk_player_close();
+    ASSERT_EQ(tk_player_load(Put(song.data(), song.size())), 1);
+    PlayerRender(1000); // standing still first: the row starts wherever the frames stand
+    ASSERT_EQ(tk_player_play_row(1, 8), 1);
+
+    Reference fromRow(song);
+    zelk_jump(fromRow.song, 1, 8);
+    std::vector<int16_t> expected = fromRow.Render(44100);
+    zelk_info info{};
+    zelk_get_info(fromRow.song, &info);
+    zelk_jump(fromRow.song, 1, 8);
+    fromRow.Render(1);
+    zelk_playback row{};
+    zelk_get_playback(fromRow.song, &row);
+    const size_t rowFrames = static_cast<size_t>(row.speed * (44100 / info.ticks_per_second));
+    ASSERT_LT(rowFrames, expected.size());
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(rowFrames), expected.end(), int16_t{0});
+
+    const std::vector<int16_t> rendered = PlayerRender(44100);
+    EXPECT_TRUE(std::any_of(rendered.begin(), rendered.end(), [](int16_t s) { return s != 0; }));
+    EXPECT_EQ(rendered, expected);
+    EXPECT_EQ(tk_player_playing(), 0);
+    EXPECT_EQ(tk_player_play_row(1, 99), 0);
+    tk_player_close();
+}
+
 TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
 {
     // Rows of 3 ticks begin anywhere in libzelk's blocks of 2 x multiplier

@@ -4,22 +4,75 @@
 // gesture.  Main thread.
 import { PAGE_ROWS, changeVoice, keepCursorInSong, move, selectAll } from './cursor.js';
 import { $ } from './dom.js';
-import { clearField, copy, deleteRowAbove, insertRow, paste, transpose } from './edits.js';
+import { clearField, copy, deleteRowAbove, enterNoteOff, insertRow, paste, transpose } from './edits.js';
 import { firstColumnOf, fieldsOf } from './fields.js';
 import { chooseFile, exportWav, newSong, save, share, storeSession } from './files.js';
 import { OCTAVES } from './keys.js';
 import { report, showMessage } from './messages.js';
-import { play, setMute, stop } from './sound.js';
-import { MOST_EDIT_STEP, VOICES, cursorTrack, doc, state } from './state.js';
+import { hex } from './notation.js';
+import { play, playRow, setMute, stop } from './sound.js';
+import { MOST_EDIT_STEP, VOICES, clamp, cursorTrack, doc, state } from './state.js';
 import { drawSong, update } from './update.js';
 import { toggleHelp } from './views/help.js';
-import { focusInstrumentField } from './views/instruments.js';
+import { drawInstruments, focusInstrumentField } from './views/instruments.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
 // blocks and the mouse's buttons work either way.
 function editing() {
   if (!state.editMode) showMessage('Edit mode is off: Space switches it on.');
   return state.editMode;
+}
+
+function chooseInstrument(instrument) {
+  const count = doc().info().instruments;
+  if (count === 0) {
+    showMessage('The song has no instruments yet.');
+    return;
+  }
+  state.instrument = clamp(instrument, 1, count);
+  state.sequenceRow = 0;
+  drawInstruments();
+}
+
+// The instrument of the note under the cursor becomes the one notes are
+// entered with.
+function takeInstrument() {
+  const { instrument } = doc().step(cursorTrack(), state.cursor.row);
+  if (instrument === 0) showMessage('No instrument on this row.');
+  else if (instrument > doc().info().instruments) showMessage(`Instrument ${hex(instrument, 2)} does not exist.`);
+  else chooseInstrument(instrument);
+}
+
+// The cursor's voice plays another track at the position, or transposed
+// otherwise.
+function changeVoiceTrack(by) {
+  const { position, voice } = state.cursor;
+  return report(doc().setPositionTrack(position, voice, doc().position(position)[voice].track + by), 'Track');
+}
+
+function changeVoiceTranspose(by) {
+  const { position, voice } = state.cursor;
+  const transpose = doc().position(position)[voice].transpose + by;
+  return report(doc().setPositionTranspose(position, voice, transpose), 'Transpose');
+}
+
+function makeTrackUnique() {
+  const { position, voice } = state.cursor;
+  const before = cursorTrack();
+  if (report(doc().makeTrackOwn(position, voice))) {
+    showMessage(`Voice ${voice + 1} plays track ${cursorTrack()} here, its own (a clone of track ${before}).`);
+  }
+}
+
+// The row heard on its own, and the cursor a row down to hear the next.
+function playTheRow() {
+  playRow(state.cursor.position, state.cursor.row);
+  move(1, 0, false);
+}
+
+// Tab through the page's controls from the first of the bar.
+function toControls() {
+  document.querySelector('#bar button, #bar input, #bar select')?.focus();
 }
 
 export const actions = {
@@ -33,12 +86,16 @@ export const actions = {
   'redo': () => { if (!doc().redo()) showMessage('Nothing to redo.'); },
   'edit-mode': () => { state.editMode = !state.editMode; },
   'clear-field': () => editing() && clearField(),
+  'note-off': () => editing() && enterNoteOff(),
   'insert-row': () => editing() && insertRow(),
   'delete-row': () => editing() && deleteRowAbove(),
   'step-down': () => { state.editStep = Math.max(0, state.editStep - 1); },
   'step-up': () => { state.editStep = Math.min(MOST_EDIT_STEP, state.editStep + 1); },
   'octave-down': () => { state.octave = Math.max(OCTAVES.first, state.octave - 1); },
   'octave-up': () => { state.octave = Math.min(OCTAVES.last, state.octave + 1); },
+  'previous-instrument': () => chooseInstrument(state.instrument - 1),
+  'next-instrument': () => chooseInstrument(state.instrument + 1),
+  'take-instrument': () => takeInstrument(),
   'copy': () => copy(false),
   'cut': () => copy(true),
   'paste': () => paste(false),
@@ -59,12 +116,14 @@ export const actions = {
   'last-row': (shift) => move(doc().info().trackLength, 0, shift),
   'next-voice': () => changeVoice(1),
   'previous-voice': () => changeVoice(-1),
+  'to-controls': () => toControls(),
   'previous-position': () => goTo({ position: state.cursor.position - 1 }),
   'next-position': () => goTo({ position: state.cursor.position + 1 }),
   'play-song': () => play({ play: state.subsong }),
   'play-position': () => play({ play: 0 }, state.cursor.position),
   'play-cursor': () => play({ playFrom: { position: state.cursor.position, row: state.cursor.row } }),
   'stop': () => stop(),
+  'play-row': () => playTheRow(),
   'follow': () => { state.follow = !state.follow; },
   'help': () => toggleHelp(),
   'insert-position': () => report(doc().addPosition(state.cursor.position)),
@@ -78,6 +137,11 @@ export const actions = {
     const p = state.cursor.position;
     if (report(doc().movePosition(p, p + 1))) state.cursor.position++;
   },
+  'track-up': () => changeVoiceTrack(1),
+  'track-down': () => changeVoiceTrack(-1),
+  'voice-transpose-up': () => changeVoiceTranspose(1),
+  'voice-transpose-down': () => changeVoiceTranspose(-1),
+  'make-track-unique': () => makeTrackUnique(),
   'add-track': () => report(doc().addTrack()),
   'clone-track': () => report(doc().cloneTrack(cursorTrack())),
   'delete-track': () => report(doc().deleteTrack(cursorTrack())),

@@ -346,6 +346,17 @@ export class TrackerDocument {
     return this.result(this.core.tk_set_position_transpose(p, voice, semitones));
   }
 
+  // The track the voice plays at p becomes its own: a clone, in one step.
+  makeTrackOwn(p, voice) { return this.result(this.core.tk_make_track_own(p, voice)); }
+
+  // How many places (a voice of a position) play each track, by track
+  // number; the empty track 0 counts none.
+  trackPlaces() {
+    const count = this.core.tk_track_places();
+    const bytes = new Uint8Array(this.core.memory.buffer, this.core.tk_output(), 2 * count);
+    return Array.from({ length: count }, (_, track) => bytes[2 * track] | (bytes[2 * track + 1] << 8));
+  }
+
   addTrack() { return this.result(this.core.tk_add_track()); }
   cloneTrack(t) { return this.result(this.core.tk_clone_track(t)); }
   deleteTrack(t) { return this.result(this.core.tk_delete_track(t)); }

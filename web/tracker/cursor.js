@@ -67,8 +67,9 @@ export function placeCursor(place, extending) {
   Object.assign(c, place);
 }
 
+// Round the four voices, as trackers go: after voice 4 comes voice 1.
 export function changeVoice(by) {
-  state.cursor.voice = clamp(state.cursor.voice + by, 0, VOICES - 1);
+  state.cursor.voice = (state.cursor.voice + by + VOICES) % VOICES;
   state.cursor.column = 0;
   state.selection = null;
 }

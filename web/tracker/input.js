@@ -1,24 +1,28 @@
 // Input: the keys (by the key map), the mouse on the pattern, the toolbar's
 // entry controls and buttons, files chosen or dropped, and a MIDI keyboard.
 // Keys and clicks end in the actions; notes are heard and, in edit mode on
-// the note column, written.  Main thread.
+// the note column, written.  Keys go where focus.js says.  Main thread.
 import { run } from './actions.js';
 import { PAGE_ROWS, move, placeCursor } from './cursor.js';
 import { $ } from './dom.js';
 import { enterDigit, enterNote } from './edits.js';
 import { fieldOf } from './fields.js';
 import { openFile, storeSession } from './files.js';
+import { handBackByKey, keyTarget, listenToFocus } from './focus.js';
 import { OCTAVES, actionOf, hexDigit, pianoSemitone } from './keys.js';
 import { listenToMidi } from './midi.js';
 import { audition, release, releaseAll, resumeOnGesture } from './sound.js';
-import { MOST_EDIT_STEP, VOICES, clamp, state } from './state.js';
+import { MOST_EDIT_STEP, clamp, state } from './state.js';
 import { update } from './update.js';
 import { placeAt } from './views/pattern.js';
 
 // Keys that work from anywhere on the page, even in a text field.
 const EVERYWHERE = new Set(['save-source', 'save-song', 'open', 'help', 'play-song', 'play-position', 'play-cursor',
-  'stop', 'follow', 'octave-down', 'octave-up']);
+  'stop', 'follow', 'octave-down', 'octave-up', 'step-down', 'step-up']);
 const MOVES = new Set(['up', 'down', 'left', 'right', 'page-up', 'page-down', 'first-row', 'last-row']);
+const REPEATED = new Set(['undo', 'redo', 'transpose-up', 'transpose-down', 'transpose-octave-up',
+  'transpose-octave-down', 'previous-instrument', 'next-instrument', 'track-up', 'track-down', 'voice-transpose-up',
+  'voice-transpose-down', 'previous-position', 'next-position', 'play-row']);
 
 const pattern = $('pattern');
 
@@ -54,39 +58,26 @@ function onMidiNote(note, source, down) {
 
 // --- Keys ----------------------------------------------------------------------------
 
-function isTextField(element) {
-  return element instanceof HTMLInputElement || element instanceof HTMLSelectElement || element instanceof HTMLTextAreaElement;
-}
-
 // Where typing is text (a name), Ctrl+Z undoes the typing; in a number field
 // or a list the song's undo is meant, since their changes are edits already.
 function typesText(element) {
   return element instanceof HTMLTextAreaElement || (element instanceof HTMLInputElement && element.type === 'text');
 }
 
-function onKeyDown(event) {
-  const inField = isTextField(event.target);
-  const onButton = event.target instanceof HTMLButtonElement;
-  // The help panel takes only its own key; Escape closes it as any dialog.
-  if (event.target.closest?.('dialog') && actionOf(event) !== 'help') return;
-  let action = actionOf(event);
-  // Tab goes through the voices in the pattern and then on to the page's
-  // other controls, as it does everywhere else: the keyboard reaches all.
-  const onPattern = event.target === pattern || event.target === document.body;
-  if ((action === 'next-voice' && (!onPattern || state.cursor.voice === VOICES - 1))
-    || (action === 'previous-voice' && (!onPattern || state.cursor.voice === 0))) return;
-  // Shift with the moves selects.
-  if (!action && event.shiftKey && !event.ctrlKey && !event.altKey) {
-    const unshifted = actionOf({ code: event.code });
-    if (MOVES.has(unshifted)) action = unshifted;
-  }
-  const songUndo = (action === 'undo' || action === 'redo') && !typesText(event.target);
-  if (action && (!inField || EVERYWHERE.has(action) || songUndo) && !(onButton && (event.code === 'Space' || event.code === 'Enter'))) {
-    event.preventDefault();
-    if (!event.repeat || MOVES.has(action) || action.startsWith('transpose') || action === 'undo' || action === 'redo') run(action, event.shiftKey);
+// Keys held down repeat the moves and the steps; the rest act once a press.
+function runKey(event, action) {
+  event.preventDefault();
+  if (!event.repeat || MOVES.has(action) || REPEATED.has(action)) run(action, event.shiftKey);
+}
+
+// A key on the pattern (or on a button reached with Tab): an action of the
+// key map, a hex digit in the instrument, command and parameter columns, or
+// a note of the piano.
+function keyOnPattern(event, action) {
+  if (action) {
+    runKey(event, action);
     return;
   }
-  if (inField) return;
   const digit = hexDigit(event);
   if (state.editMode && state.cursor.column > 0 && digit >= 0) {
     event.preventDefault();
@@ -98,6 +89,33 @@ function onKeyDown(event) {
   if (semitone !== undefined) {
     event.preventDefault();
     if (!event.repeat) pressPianoKey(semitone, event.code);
+  }
+}
+
+function onKeyDown(event) {
+  // The help panel takes only its own key; Escape closes it as any dialog.
+  if (event.target.closest?.('dialog')) {
+    if (actionOf(event) === 'help') {
+      event.preventDefault();
+      run('help');
+    }
+    return;
+  }
+  const where = keyTarget();
+  if (handBackByKey(event, where)) return;
+  let action = actionOf(event);
+  // Shift with the moves selects.
+  if (!action && event.shiftKey && !event.ctrlKey && !event.metaKey && !event.altKey) {
+    const unshifted = actionOf({ code: event.code, key: event.key });
+    if (MOVES.has(unshifted)) action = unshifted;
+  }
+  if (where === 'pattern') {
+    keyOnPattern(event, action);
+  } else if (where === 'control') {
+    // Space, Enter and Tab press and leave the control, as everywhere.
+    if (!['Space', 'Enter', 'NumpadEnter', 'Tab'].includes(event.code)) keyOnPattern(event, action);
+  } else if (action && (EVERYWHERE.has(action) || ((action === 'undo' || action === 'redo') && !typesText(event.target)))) {
+    runKey(event, action);
   }
 }
 
@@ -174,6 +192,7 @@ function listenToControls() {
 }
 
 export function listenToInput() {
+  listenToFocus();
   listenToControls();
   listenToPattern();
   document.addEventListener('keydown', onKeyDown);

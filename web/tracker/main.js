@@ -7,10 +7,11 @@
 // The modules, each with one reason to change: state.js (what is drawn),
 // cursor.js (cursor and selection), edits.js (the pattern's edits),
 // actions.js (what keys and buttons do), input.js (keys, mouse, MIDI),
-// sound.js, files.js (files, links and the kept record), update.js (what is
-// drawn after a change), views/ (one per part of the page); core.js (the
-// core's interface), keys.js (the key map), store.js, midi.js, drawings.js
-// and worklet.js (the sound's processor).
+// focus.js (where keys go: the pattern keeps them), sound.js, files.js
+// (files, links and the kept record), update.js (what is drawn after a
+// change), views/ (one per part of the page); core.js (the core's
+// interface), keys.js (the key map), store.js, midi.js, drawings.js and
+// worklet.js (the sound's processor).
 import { editField, goTo, goToPlace, run, actions } from './actions.js';
 import { createTrackerDocument, loadTrackerModule } from './core.js';
 import { $ } from './dom.js';
@@ -34,7 +35,7 @@ import { buildStatus, drawStatus } from './views/status.js';
 
 function buildViews() {
   useFields(doc().fields());
-  buildVoiceHeads({ edit: editField, run });
+  buildVoiceHeads({ edit: editField });
   buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
   buildOrder({ goTo });
   buildInstruments({ edit: editField, chosen: drawStatus });

@@ -125,6 +125,15 @@ export function play(message, loopPosition = -1) {
   toWorklet(message);
 }
 
+// One row as the song plays it, on its own; a song playing stops.
+export function playRow(position, row) {
+  state.playing = null;
+  state.heardQueue = [];
+  startAudio();
+  sendSong();
+  toWorklet({ playRow: { position, row } });
+}
+
 export function stop() {
   state.playing = null;
   state.heard = null;

@@ -5,7 +5,8 @@
 //
 // Messages in:  { song: Uint8Array, changes } load, or replace in place
 //               (the playback goes on where it stands); { play: subsong };
-//               { playFrom: { position, row } }; { stop: true };
+//               { playFrom: { position, row } }; { playRow: { position,
+//               row } } (that row alone, then silence); { stop: true };
 //               { audition: { voice, note, instrument } }; { release: voice };
 //               { mute: mask }; { end: true } ends the processor.
 // Messages out: { heard: { position, row, playing, levels }, frame } about
@@ -41,6 +42,8 @@ class TrackerProcessor extends AudioWorkletProcessor {
       core.tk_player_play(message.play);
     } else if (message.playFrom !== undefined) {
       core.tk_player_play_from(message.playFrom.position, message.playFrom.row);
+    } else if (message.playRow !== undefined) {
+      core.tk_player_play_row(message.playRow.position, message.playRow.row);
     } else if (message.stop) {
       core.tk_player_stop();
     } else if (message.audition !== undefined) {

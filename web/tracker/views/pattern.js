@@ -1,12 +1,14 @@
 // The pattern: the current position's four tracks side by side, a column
 // per field digit, with the cursor, the selection and the row being heard
-// marked; above it each voice's track, transpose, mute, solo and level.
+// marked; above it each voice's track (marked when shared), transpose,
+// mute, solo and level.
 // Main thread.
 import { selectionArea } from '../cursor.js';
 import { $, setValue } from '../dom.js';
 import { columns, fieldOf, noteOff } from '../fields.js';
 import { hexDigitOf, noteName } from '../notation.js';
 import { VOICES, doc, muteMask, state } from '../state.js';
+import { placesOfTrack, sharedTrackHint } from './order.js';
 
 const pattern = $('pattern');
 const view = { rows: [], spans: [], texts: [], length: 0 };
@@ -137,8 +139,8 @@ export function drawPattern() {
 const heads = [];
 
 // handlers: edit(change, what), where change(document) returns the edit's
-// result; run(action).
-export function buildVoiceHeads({ edit, run }) {
+// result.  The mute and solo buttons are the actions of their data-action.
+export function buildVoiceHeads({ edit }) {
   const box = $('voices');
   const spacer = document.createElement('span');
   spacer.className = 'row-number';
@@ -149,10 +151,10 @@ export function buildVoiceHeads({ edit, run }) {
     const head = document.createElement('div');
     head.className = 'voice-head';
     head.innerHTML = `<b>Voice ${voice + 1}</b>
-      <label>Track <input type="number" class="track"></label>
+      <label>Track <input type="number" class="track"></label><span class="places"></span>
       <label title="Transpose in semitones">Tr <input type="number" class="transpose"></label>
-      <button class="mute" title="Ctrl+${voice + 1}" aria-pressed="false">M</button>
-      <button class="solo" title="Ctrl+Shift+${voice + 1}" aria-pressed="false">S</button>
+      <button class="mute" data-action="mute-${voice + 1}" aria-pressed="false">M</button>
+      <button class="solo" data-action="solo-${voice + 1}" aria-pressed="false">S</button>
       <meter class="level" min="0" max="1" value="0"></meter>`;
     const [track, transpose] = head.querySelectorAll('input');
     Object.assign(track, { min: trackField.low, max: trackField.high });
@@ -161,10 +163,9 @@ export function buildVoiceHeads({ edit, run }) {
       (d) => d.setPositionTrack(state.cursor.position, voice, Number(track.value)), 'Track'));
     transpose.addEventListener('change', () => edit(
       (d) => d.setPositionTranspose(state.cursor.position, voice, Number(transpose.value)), 'Transpose'));
-    head.querySelector('.mute').addEventListener('click', () => run(`mute-${voice + 1}`));
-    head.querySelector('.solo').addEventListener('click', () => run(`solo-${voice + 1}`));
     box.append(head);
-    heads.push({ head, track, transpose, mute: head.querySelector('.mute'), solo: head.querySelector('.solo'), level: head.querySelector('.level') });
+    heads.push({ head, track, transpose, places: head.querySelector('.places'), mute: head.querySelector('.mute'),
+      solo: head.querySelector('.solo'), level: head.querySelector('.level') });
   }
 }
 
@@ -174,6 +175,12 @@ function drawVoiceHeads() {
     const parts = heads[voice];
     setValue(parts.track, tracks[voice].track);
     setValue(parts.transpose, tracks[voice].transpose);
+    const places = placesOfTrack(tracks[voice].track);
+    const hint = places > 1 ? sharedTrackHint(tracks[voice].track) : '';
+    if (parts.places.title !== hint) {
+      parts.places.title = hint;
+      parts.places.textContent = places > 1 ? `×${places}` : '';
+    }
     parts.mute.setAttribute('aria-pressed', String(state.muted[voice]));
     parts.solo.setAttribute('aria-pressed', String(state.solo === voice));
     parts.head.classList.toggle('silent', (muteMask() >> voice & 1) === 1);

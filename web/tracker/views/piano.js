@@ -1,6 +1,7 @@
 // Two octaves of piano keys on the screen, as the two rows of the
-// keyboard play them: a click plays the note on the cursor's voice.
-// Main thread.
+// keyboard play them: a click plays the note on the cursor's voice.  They
+// are for the pointer (the keyboard has its own piano): no stop of Tab,
+// and a click hands the keys back to the pattern (focus.js).  Main thread.
 import { $ } from '../dom.js';
 import { isSharp, semitoneName } from '../notation.js';
 
@@ -13,7 +14,7 @@ export function buildPiano({ press, release }) {
     const key = document.createElement('button');
     key.className = isSharp(semitone) ? 'black' : 'white';
     key.textContent = semitoneName(semitone) + (semitone >= 12 ? '+' : '');
-    key.addEventListener('mousedown', (event) => event.preventDefault()); // the pattern keeps the focus
+    key.tabIndex = -1;
     key.addEventListener('click', () => {
       const source = `screen-${semitone}`;
       press(semitone, source);

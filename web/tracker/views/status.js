@@ -7,7 +7,8 @@ import { $, setValue } from '../dom.js';
 import { columns, stepFieldName } from '../fields.js';
 import { hex } from '../notation.js';
 import { cursorTrack, doc, state } from '../state.js';
-import { markOrder } from './order.js';
+import { readableKeysOf } from '../keys.js';
+import { markOrder, placesOfTrack } from './order.js';
 
 let goToPlace = () => {};
 
@@ -16,12 +17,23 @@ export function buildStatus(handlers) {
   goToPlace = handlers.goToPlace;
 }
 
+// The cursor's track, and in edit mode a word of warning when it is played
+// in more than one place.
+function trackText() {
+  const track = cursorTrack();
+  const places = placesOfTrack(track);
+  if (places < 2) return `track ${track}`;
+  if (!state.editMode) return `track ${track} (played in ${places} places)`;
+  return `track ${track} is played in ${places} places: edits here are heard in each `
+    + `(${readableKeysOf('make-track-unique')} makes it this voice's own)`;
+}
+
 export function drawStatus() {
   const c = state.cursor;
   const info = doc().info();
   const parts = [
     `Position ${c.position}/${info.positions - 1}`, `row ${c.row}`, `voice ${c.voice + 1} ${stepFieldName(columns[c.column].field)}`,
-    `track ${cursorTrack()}`, state.editMode ? 'EDIT' : 'play-in', `octave ${state.octave}`,
+    trackText(), state.editMode ? 'EDIT' : 'play-in', `octave ${state.octave}`,
     `step ${state.editStep}`, `instrument ${hex(state.instrument, 2)}`, state.follow ? 'follow' : 'no follow',
     doc().refusal() ? 'refused by the player' : 'the player takes it',
   ];
