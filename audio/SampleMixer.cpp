@@ -170,7 +170,7 @@ void SampleMixer::ClockTicks(bool mix)
     const int32_t perTick = (sampleRate / 50) / m;
     int32_t* cursor = mixBuffer.get();
     for (int32_t t = 0; t < m * framesPerBuffer; ++t) {
-        song->Tick();
+        mix ? song->Tick() : song->TickUnheard();
         AfterTick(*song, static_cast<int32_t>(cursor - mixBuffer.get()));
         if (mix) {
             MixVoices(perTick, cursor);

@@ -52,9 +52,10 @@ public:
     // a mixer that follows the song's progress.
     virtual void AfterTick(const SongPlayer&, int32_t /*frame*/) {}
 
-    // Clocks the player through one buffer as RenderBuffer does and moves
-    // every voice's phase as mixing its samples would, without mixing them:
-    // the buffer after it is the one RenderBuffer would have given next.
+    // Clocks the player through one buffer as RenderBuffer does, its ticks
+    // unheard, and moves every voice's phase as mixing its samples would,
+    // without mixing them: the buffer after it is the one RenderBuffer would
+    // have given next.
     void SkipBuffer();
     // Every voice's phase back at 0, where a new mixer's stand.
     void ResetPhases();

@@ -344,11 +344,21 @@ int32_t SongPlayer::SoundingNote(int32_t v) const
 
 void SongPlayer::Tick()
 {
+    RunTick(true);
+}
+
+void SongPlayer::TickUnheard()
+{
+    RunTick(false);
+}
+
+void SongPlayer::RunTick(bool heard)
+{
     if (!started) return;
     rowPlayed = false;
     if (stopped) {
         for (int32_t v = 0; v < 4; ++v) UpdateVoice(v);
-        for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+        Publish(heard);
         return;
     }
     if (tickCountdown <= 0) {
@@ -363,7 +373,15 @@ void SongPlayer::Tick()
     tickCountdown -= 1;
     // With speed 0 the step never ends: it is processed again on every tick.
     if (tickCountdown <= 0 && speed > 0) EndStep();
-    for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+    Publish(heard);
+}
+
+void SongPlayer::Publish(bool heard)
+{
+    for (int32_t v = 0; v < 4; ++v) {
+        PublishLevels(v);
+        if (heard) PublishWaveform(v);
+    }
 }
 
 // Copies the tracks and transposes of the current position, and the tracks of

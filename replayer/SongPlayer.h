@@ -200,6 +200,11 @@ public:
     bool StartAsLoaded(int32_t index);
     // One replayer tick.  Does nothing on a player that was never started.
     void Tick();
+    // One tick for a song that is not heard (a seek): as Tick, but the output
+    // records get their volume and period only.  A waveform is always
+    // published whole from the voice's state, so the next Tick gives the
+    // records every heard tick would have.
+    void TickUnheard();
     // True once InitSubsong has succeeded: the player may be ticked and mixed.
     bool IsStarted() const { return started; }
 
@@ -282,6 +287,11 @@ public:
 private:
     void ReleaseBank();
     // The parts of Tick and ProcessStep.
+    void RunTick(bool heard);
+    // The output records: volume and period, and of a heard tick the waveform.
+    void Publish(bool heard);
+    void PublishLevels(int32_t voice);
+    void PublishWaveform(int32_t voice);
     void LoadPositionTracks();
     int32_t FollowingPosition() const;
     void EndStep();
