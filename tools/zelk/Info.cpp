@@ -126,8 +126,7 @@ int RunInfo(int argc, char** argv)
     const std::string& songPath = line.Argument(0);
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(songPath, bytes)) return 1;
-    ZelkSongHandle song = OpenSong(songPath, bytes);
+    ZelkSongHandle song = ReadAndOpenSong(songPath, SongSources::Refused, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get());
     if (line.Has("--json")) {
