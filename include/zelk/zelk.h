@@ -203,8 +203,8 @@ ZELK_API int zelk_restart(zelk_song* song, int subsong);
  * the current sample rate: zelk_render then gives, sample for sample, what a
  * render from zelk_restart gives from that frame on.  Sets the phases as
  * that render leaves them.  The song is played up to there without mixing
- * it, which costs a small part of rendering up to there (in the zelk(3)
- * manual page: about a tenth or less).  Returns the frame it stands at:
+ * it, at a tenth of the work of rendering up to there or less (libzelk(3)
+ * gives figures).  Returns the frame it stands at:
  * frame, or the end of the last pass asked for where that comes first (a
  * render then gives 0); or an error.  A stop and a position loop end.
  * (Since 1.3.) */
