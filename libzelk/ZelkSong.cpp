@@ -1,5 +1,6 @@
 // Rendering in 40 ms blocks exactly as the audio output renders its buffers,
-// handed out in whatever frame counts the caller asks for.
+// handed out in whatever frame counts the caller asks for, with the rows
+// begun in them; a seek plays whole blocks unheard.
 #include "libzelk/ZelkSong.h"
 
 #include "audio/SampleConversion.h"
@@ -180,6 +181,7 @@ int ZelkSong::Restart(int32_t index)
 int64_t ZelkSong::SeekFrame(int64_t frame)
 {
     if (frame < 0) return ZELK_ERROR_RANGE;
+    if (BlockLength() == 0) return ZELK_ERROR_MEMORY; // a rate change ran out of memory
     Restart(subsong);
     const int64_t blockLength = BlockLength();
     const int64_t blocks = frame / blockLength;

@@ -28,7 +28,8 @@ public:
     int SeekPosition(int32_t position);
     // The subsong as a newly opened song starts it: player, phases and noise.
     int Restart(int32_t subsong);
-    // The frame reached (frame, or the end of the last pass), or an error.
+    // The subsong started afresh and played up to frame; the frame reached
+    // (frame, or the end of the last pass), or an error.
     int64_t SeekFrame(int64_t frame);
     int Jump(int32_t position, int32_t row);
     int SetPositionLoop(int32_t position);

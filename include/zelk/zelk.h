@@ -91,7 +91,8 @@ typedef struct zelk_length {
 } zelk_length;
 
 /* Where the song stands, as of the last tick rendered.  Rendering runs up to
- * 40 ms ahead of the frames handed out. */
+ * 40 ms ahead of the frames handed out; zelk_get_row_starts tells the row
+ * heard. */
 typedef struct zelk_playback {
     int subsong;
     int position; /* in the order list */
@@ -280,8 +281,8 @@ ZELK_API int zelk_render_f32(zelk_song* song, float* out, int frames);
  * list starts with the row playing at its first frame, at frame 0, though it
  * began before.  Writes the last count (>= 0) of them into starts and
  * returns how many it wrote.  One render call notes at most
- * ZELK_MAX_ROW_STARTS rows, the last ones (more begin only in a call of over
- * a second of the fastest song); noting them allocates nothing.
+ * ZELK_MAX_ROW_STARTS rows, the last ones (no song begins more than 350 rows
+ * a second, at any rate); noting them allocates nothing.
  * (Since 1.3.) */
 ZELK_API int zelk_get_row_starts(const zelk_song* song, zelk_row_start* starts, int count);
 
