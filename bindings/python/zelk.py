@@ -11,7 +11,7 @@
         song.replace(open("song.zlk", "rb").read())  # the next version, from where it stands
         song.stop(); song.audition(0, 37, 1)       # note 37 of instrument 1 on voice 0, alone
         song.release(0)                           # and let go
-        song.restart(); song.seek_frame(44100)    # as newly opened; one second in, as rendered
+        song.restart(); song.seek_frame(48000)    # as newly opened; then a second in, as rendered
         song.loop_position(2); song.jump(2)       # position 2 over and over
         song.render(4096); song.row_starts        # the rows that began in those frames
     zelk.probe(open("song.zlk", "rb").read(zelk.PROBE_SIZE))  # would the loader take it?
@@ -22,10 +22,10 @@ else as the installed libzelk.
 Every argument is checked against the library's range before the call: one
 outside raises ValueError naming the argument and its range.  Numbers are
 taken as the C interface takes them, as integers only: a str, a float or a
-bool raises TypeError.  A Song may be
-used from several threads: each call holds the song's lock for its duration
-(the library itself forbids sharing a handle), so calls on one song take
-turns, and close() during a render waits until the render is done.
+bool raises TypeError.  A Song may be used from several threads: each call
+holds the song's lock for its duration (the library itself forbids sharing a
+handle), so calls on one song take turns, and close() during a render waits
+until the render is done.
 """
 import ctypes
 import ctypes.util
