@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace {
@@ -146,16 +147,36 @@ int32_t SampleMixer::MixVoices(int32_t count, int32_t*& cursor)
 void SampleMixer::RenderBuffer()
 {
     if (!mixBuffer) return;
-    int32_t* cursor = mixBuffer.get();
-    std::memset(cursor, 0, sizeof(int32_t) * static_cast<size_t>(mixBufferLength));
+    std::memset(mixBuffer.get(), 0, sizeof(int32_t) * static_cast<size_t>(mixBufferLength));
+    ClockTicks(true);
+}
+
+void SampleMixer::SkipBuffer()
+{
+    if (mixBuffer) ClockTicks(false);
+}
+
+void SampleMixer::ResetPhases()
+{
+    std::fill(std::begin(voicePhase), std::end(voicePhase), 0);
+}
+
+void SampleMixer::ClockTicks(bool mix)
+{
     SongPlayer* song = player.load(std::memory_order_acquire);
     // A song that never started (refused, or no bank) is never ticked.
     if (!song || !song->IsStarted()) return;
     const int32_t m = std::clamp(song->song.tickRateMultiplier, 1, 7);
     const int32_t perTick = (sampleRate / 50) / m;
+    int32_t* cursor = mixBuffer.get();
     for (int32_t t = 0; t < m * framesPerBuffer; ++t) {
-        song->Tick();
-        AfterTick(*song);
-        MixVoices(perTick, cursor);
+        mix ? song->Tick() : song->TickUnheard();
+        AfterTick(*song, static_cast<int32_t>(cursor - mixBuffer.get()));
+        if (mix) {
+            MixVoices(perTick, cursor);
+        } else {
+            for (int32_t n = 0; n < 4; ++n) MixVoice(n, perTick, nullptr);
+            cursor += perTick;
+        }
     }
 }

@@ -47,9 +47,18 @@ public:
     virtual void RenderBuffer();
     // Declared after the slots so that it does not take one of theirs.
     virtual ~SampleMixer() = default;
-    // Called by RenderBuffer after each Tick, before that tick's samples are
-    // mixed: for a mixer that follows the song's progress.
-    virtual void AfterTick(const SongPlayer&) {}
+    // Called by RenderBuffer and SkipBuffer after each Tick, before that
+    // tick's samples are mixed, with where in the mix buffer they start: for
+    // a mixer that follows the song's progress.
+    virtual void AfterTick(const SongPlayer&, int32_t /*frame*/) {}
+
+    // Clocks the player through one buffer as RenderBuffer does, its ticks
+    // unheard, and moves every voice's phase as mixing its samples would,
+    // without mixing them: the buffer after it is the one RenderBuffer would
+    // have given next.
+    void SkipBuffer();
+    // Every voice's phase back at 0, where a new mixer's stand.
+    void ResetPhases();
 
     // Sums in the mix buffer: framesPerBuffer x sampleRate / 50 (0 before Init).
     int32_t MixBufferLength() const { return mixBuffer ? mixBufferLength : 0; }
@@ -75,6 +84,9 @@ public:
 
 private:
     void BuildVolumeTable();
+    // The ticks of one buffer, each followed by its samples, mixed into the
+    // buffer or (mix false) only passed by the phases.
+    void ClockTicks(bool mix);
 
     int32_t mixBufferLength = 0;
 };

@@ -1,5 +1,8 @@
-// Voice routing, muting and pass counting on top of the sample mixer.
+// Voice routing, muting, pass counting and row noting on top of the sample
+// mixer.
 #include "libzelk/RoutedMixer.h"
+
+#include "replayer/SongPlayer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +32,14 @@ int32_t RoutedMixer::MixVoices(int32_t count, int32_t*& cursor)
 void RoutedMixer::RenderBuffer()
 {
     if (stereo) std::fill(rightSums.get(), rightSums.get() + MixBufferLength(), 0);
+    bufferRowCount = 0;
     SampleMixer::RenderBuffer();
+}
+
+void RoutedMixer::SkipBlock()
+{
+    bufferRowCount = 0;
+    SkipBuffer();
 }
 
 void RoutedMixer::StartPasses(const SongPlayer& song, int64_t maxPassTicks)
@@ -37,9 +47,14 @@ void RoutedMixer::StartPasses(const SongPlayer& song, int64_t maxPassTicks)
     passes = PassTracker(maxPassTicks);
     passes.Start(song);
     passesDone = 0;
+    lastRow = RowStart{};
 }
 
-void RoutedMixer::AfterTick(const SongPlayer& song)
+void RoutedMixer::AfterTick(const SongPlayer& song, int32_t frame)
 {
     if (passes.AfterTick(song).ticks > 0 && passesDone < INT32_MAX) passesDone += 1;
+    RowStart begun{frame, -1, -1};
+    if (!song.PlayedRow(begun.position, begun.row)) return;
+    if (bufferRowCount < kMaxBufferTicks) bufferRows[bufferRowCount++] = begun;
+    lastRow = begun;
 }

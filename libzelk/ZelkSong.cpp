@@ -1,5 +1,6 @@
 // Rendering in 40 ms blocks exactly as the audio output renders its buffers,
-// handed out in whatever frame counts the caller asks for.
+// handed out in whatever frame counts the caller asks for, with the rows
+// begun in them; a seek plays whole blocks unheard.
 #include "libzelk/ZelkSong.h"
 
 #include "audio/SampleConversion.h"
@@ -93,20 +94,17 @@ int ZelkSong::Load(const uint8_t* data, size_t size, std::string& error)
     }
     if (!mixer.Init(ZELK_DEFAULT_SAMPLE_RATE, 16, kFramesPerBlock, 1.0f)) OutOfMemory();
     mixer.player = &player;
-    Restart(0, -1);
+    player.InitSubsong(0);
+    StartPlayback(0);
     return ZELK_OK;
 }
 
-void ZelkSong::Restart(int32_t index, int32_t position)
+void ZelkSong::StartPlayback(int32_t index)
 {
-    if (position < 0) {
-        player.InitSubsong(index);
-    } else {
-        player.StartAt(index, position);
-    }
     subsong = index;
     mixer.StartPasses(player, MaxPassTicks(player.song));
     nextFrame = BlockLength();
+    seekRowPending = false;
 }
 
 int ZelkSong::SetSampleRate(int32_t rate)
@@ -158,16 +156,49 @@ int ZelkSong::SetPasses(int32_t passes)
 
 int ZelkSong::SelectSubsong(int32_t index)
 {
-    if (index < 0 || index > player.song.subsongCount) return ZELK_ERROR_RANGE;
-    Restart(index, -1);
+    if (!player.InitSubsong(index)) return ZELK_ERROR_RANGE;
+    StartPlayback(index);
     return ZELK_OK;
 }
 
 int ZelkSong::SeekPosition(int32_t position)
 {
-    if (position < 0 || position >= player.song.positionCount) return ZELK_ERROR_RANGE;
-    Restart(subsong, position);
+    if (!player.StartAt(subsong, position)) return ZELK_ERROR_RANGE;
+    StartPlayback(subsong);
     return ZELK_OK;
+}
+
+int ZelkSong::Restart(int32_t index)
+{
+    if (!player.StartAsLoaded(index)) return ZELK_ERROR_RANGE;
+    mixer.ResetPhases();
+    StartPlayback(index);
+    return ZELK_OK;
+}
+
+// Whole blocks are played without mixing; the block holding the frame is
+// rendered, so that the frames from it on are the mixed ones.
+int64_t ZelkSong::SeekFrame(int64_t frame)
+{
+    if (frame < 0) return ZELK_ERROR_RANGE;
+    if (BlockLength() == 0) return ZELK_ERROR_MEMORY; // a rate change ran out of memory
+    Restart(subsong);
+    const int64_t blockLength = BlockLength();
+    const int64_t blocks = frame / blockLength;
+    for (int64_t b = 0; b < blocks; ++b) {
+        if (Ended()) return b * blockLength;
+        mixer.SkipBlock();
+    }
+    if (Ended()) return blocks * blockLength;
+    seekRow = mixer.LastRow();
+    mixer.RenderBuffer();
+    nextFrame = static_cast<int32_t>(frame - blocks * blockLength);
+    nextBlockRow = 0;
+    while (nextBlockRow < mixer.BufferRowCount() && mixer.BufferRow(nextBlockRow).frame <= nextFrame) {
+        seekRow = mixer.BufferRow(nextBlockRow++);
+    }
+    seekRowPending = true;
+    return frame;
 }
 
 int ZelkSong::Jump(int32_t position, int32_t row)
@@ -175,7 +206,13 @@ int ZelkSong::Jump(int32_t position, int32_t row)
     if (!player.JumpTo(position, row)) return ZELK_ERROR_RANGE;
     mixer.StartPasses(player, MaxPassTicks(player.song));
     nextFrame = BlockLength();
+    seekRowPending = false;
     return ZELK_OK;
+}
+
+int ZelkSong::SetPositionLoop(int32_t position)
+{
+    return player.LoopPosition(position) ? ZELK_OK : ZELK_ERROR_RANGE;
 }
 
 int ZelkSong::Replace(const uint8_t* data, size_t size, std::string& error)
@@ -203,6 +240,7 @@ void ZelkSong::Stop()
 {
     player.Stop();
     nextFrame = BlockLength(); // the rest of the block is the song going on
+    seekRowPending = false;
 }
 
 int ZelkSong::Audition(int32_t voice, int32_t note, int32_t instrument)
@@ -223,6 +261,7 @@ bool ZelkSong::Ended() const
 template <typename Sample>
 int32_t ZelkSong::RenderFrames(Sample* out, int32_t frames)
 {
+    rowCount = 0;
     int32_t done = 0;
     while (done < frames) {
         if (nextFrame == BlockLength()) {
@@ -230,8 +269,12 @@ int32_t ZelkSong::RenderFrames(Sample* out, int32_t frames)
             if (Ended()) break;
             mixer.RenderBuffer();
             nextFrame = 0;
+            nextBlockRow = 0;
         }
         const int32_t count = std::min(frames - done, BlockLength() - nextFrame);
+        if (seekRowPending && seekRow.position >= 0) NoteRow(done, seekRow.position, seekRow.row);
+        seekRowPending = false;
+        NoteBlockRows(nextFrame + count, done - nextFrame);
         const int32_t* left = mixer.mixBuffer.get() + nextFrame;
         if (channels == 1) {
             PutMono(left, count, out);
@@ -245,6 +288,28 @@ int32_t ZelkSong::RenderFrames(Sample* out, int32_t frames)
     return done;
 }
 
+void ZelkSong::NoteBlockRows(int32_t before, int32_t shift)
+{
+    for (; nextBlockRow < mixer.BufferRowCount() && mixer.BufferRow(nextBlockRow).frame < before; ++nextBlockRow) {
+        const RoutedMixer::RowStart& begun = mixer.BufferRow(nextBlockRow);
+        NoteRow(begun.frame + shift, begun.position, begun.row);
+    }
+}
+
+void ZelkSong::NoteRow(int32_t frame, int32_t position, int32_t row)
+{
+    rowStarts[rowCount % kMaxRowStarts] = zelk_row_start{frame, position, row};
+    if (rowCount < INT32_MAX) rowCount += 1;
+}
+
+int32_t ZelkSong::RowStarts(zelk_row_start* out, int32_t count) const
+{
+    const int32_t kept = std::min(rowCount, kMaxRowStarts);
+    const int32_t given = std::min(count, kept);
+    for (int32_t k = 0; k < given; ++k) out[k] = rowStarts[(rowCount - given + k) % kMaxRowStarts];
+    return given;
+}
+
 int32_t ZelkSong::Render(int16_t* out, int32_t frames)
 {
     return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY; // a rate change ran out of memory
@@ -253,6 +318,12 @@ int32_t ZelkSong::Render(int16_t* out, int32_t frames)
 int32_t ZelkSong::Render(float* out, int32_t frames)
 {
     return BlockLength() > 0 ? RenderFrames(out, frames) : ZELK_ERROR_MEMORY;
+}
+
+int ZelkSong::Probe(const uint8_t* data, size_t size)
+{
+    const auto length = static_cast<int64_t>(std::min<size_t>(size, zelk::kHeaderSize));
+    return SongPlayer::CheckHeader(data, length) == SongPlayer::HeaderFault::None ? ZELK_OK : ZELK_ERROR_REFUSED;
 }
 
 zelk_info ZelkSong::Info() const
@@ -287,6 +358,26 @@ int ZelkSong::MeasureWithin(int32_t index, int32_t passes, int64_t tickBudget, z
     if (!scratch.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size())) || !scratch.InitSubsong(index)) {
         return ZELK_ERROR_REFUSED; // loaded once already: cannot happen
     }
+    return MeasureOn(scratch, passes, tickBudget, length);
+}
+
+int ZelkSong::MeasureFrom(int32_t position, int32_t row, int32_t passes, int64_t tickBudget, zelk_length& length) const
+{
+    if (position < 0 || position >= player.song.positionCount || row < 0 || row >= player.song.trackLength ||
+        passes < 1 || passes > kMaxPasses || tickBudget < 0) {
+        return ZELK_ERROR_RANGE;
+    }
+    SongPlayer scratch;
+    scratch.SetWaveformBank(SharedBank());
+    if (!scratch.LoadSong(bytes.data(), static_cast<int32_t>(bytes.size())) || !scratch.InitSubsong(0) ||
+        !scratch.JumpTo(position, row)) {
+        return ZELK_ERROR_REFUSED; // loaded once already: cannot happen
+    }
+    return MeasureOn(scratch, passes, tickBudget, length);
+}
+
+int ZelkSong::MeasureOn(SongPlayer& scratch, int32_t passes, int64_t tickBudget, zelk_length& length) const
+{
     const int32_t m = scratch.song.tickRateMultiplier;
     const int64_t maxPassTicks = MaxPassTicks(scratch.song);
     zelk_length measured{};

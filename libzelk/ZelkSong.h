@@ -26,7 +26,13 @@ public:
     int SetPasses(int32_t passes);
     int SelectSubsong(int32_t subsong);
     int SeekPosition(int32_t position);
+    // The subsong as a newly opened song starts it: player, phases and noise.
+    int Restart(int32_t subsong);
+    // The subsong started afresh and played up to frame; the frame reached
+    // (frame, or the end of the last pass), or an error.
+    int64_t SeekFrame(int64_t frame);
     int Jump(int32_t position, int32_t row);
+    int SetPositionLoop(int32_t position);
     // Another version of the song in place of this one, playing on where this
     // one stands; on refusal ZELK_ERROR_REFUSED with the reason in error and
     // nothing changed.  May throw bad_alloc, before anything has changed.
@@ -41,6 +47,11 @@ public:
     // ZELK_ERROR_MEMORY once a rate change found no memory for its block.
     int32_t Render(int16_t* out, int32_t frames);
     int32_t Render(float* out, int32_t frames);
+    // Whether the loader would read on past a file's first size bytes.
+    static int Probe(const uint8_t* data, size_t size);
+    // The last count of the rows begun in the frames of the last Render; how
+    // many were written.
+    int32_t RowStarts(zelk_row_start* out, int32_t count) const;
 
     const SongData& Song() const { return player.song; }
     zelk_info Info() const;
@@ -48,6 +59,8 @@ public:
     int Measure(int32_t subsong, int32_t passes, zelk_length& length) const;
     // The same within tickBudget ticks of work; returns the passes measured in full.
     int MeasureWithin(int32_t subsong, int32_t passes, int64_t tickBudget, zelk_length& length) const;
+    // The same from a row of a position, as the song started and jumped there.
+    int MeasureFrom(int32_t position, int32_t row, int32_t passes, int64_t tickBudget, zelk_length& length) const;
     // One pass of each subsong within tickBudget ticks for them all, apart
     // from the playback; the number of entries written.  May throw bad_alloc.
     int MeasureSubsongs(int64_t tickBudget, zelk_pass* passes, int32_t count) const;
@@ -58,7 +71,14 @@ public:
 private:
     template <typename Sample>
     int32_t RenderFrames(Sample* out, int32_t frames);
-    void Restart(int32_t subsong, int32_t position);
+    // Notes the block's rows begun before frame before of the block, moved
+    // by shift to the frames of the render call.
+    void NoteBlockRows(int32_t before, int32_t shift);
+    void NoteRow(int32_t frame, int32_t position, int32_t row);
+    // Playback from a start of the player: the passes, the block and the rows.
+    void StartPlayback(int32_t subsong);
+    // Measures passes on a started player of its own; the passes measured in full.
+    int MeasureOn(SongPlayer& scratch, int32_t passes, int64_t tickBudget, zelk_length& length) const;
     bool Ended() const;
     // Frames of one 40 ms block at the current rate.
     int32_t BlockLength() const { return mixer.MixBufferLength(); }
@@ -71,4 +91,13 @@ private:
     int32_t passLimit = 1;
     int32_t subsong = 0;
     int32_t nextFrame = 0; // in the current block; BlockLength() when it is used up
+    int32_t nextBlockRow = 0; // the block's first row not yet handed out
+    // After a seek: the row playing at its frame, noted first by the next render.
+    RoutedMixer::RowStart seekRow;
+    bool seekRowPending = false;
+    // The rows begun in the last render call, the last kMaxRowStarts of them
+    // round this ring; rowCount counts them all.
+    static constexpr int32_t kMaxRowStarts = ZELK_MAX_ROW_STARTS;
+    zelk_row_start rowStarts[kMaxRowStarts] = {};
+    int32_t rowCount = 0;
 };

@@ -85,6 +85,12 @@ void zelk_close(zelk_song* song)
     delete song;
 }
 
+int zelk_probe(const void* data, size_t size)
+{
+    if (!data && size > 0) return ZELK_ERROR_NULL;
+    return ZelkSong::Probe(static_cast<const uint8_t*>(data), size);
+}
+
 int zelk_set_sample_rate(zelk_song* song, int rate)
 {
     return song ? song->song.SetSampleRate(rate) : ZELK_ERROR_NULL;
@@ -125,9 +131,25 @@ int zelk_seek_position(zelk_song* song, int position)
     return song ? song->song.SeekPosition(position) : ZELK_ERROR_NULL;
 }
 
+int zelk_restart(zelk_song* song, int subsong)
+{
+    return song ? song->song.Restart(subsong) : ZELK_ERROR_NULL;
+}
+
+long long zelk_seek_frame(zelk_song* song, long long frame)
+{
+    if (!song) return ZELK_ERROR_NULL;
+    return song->song.SeekFrame(frame);
+}
+
 int zelk_jump(zelk_song* song, int position, int row)
 {
     return song ? song->song.Jump(position, row) : ZELK_ERROR_NULL;
+}
+
+int zelk_set_position_loop(zelk_song* song, int position)
+{
+    return song ? song->song.SetPositionLoop(position) : ZELK_ERROR_NULL;
 }
 
 int zelk_replace(zelk_song* song, const void* data, size_t size, char* error, size_t error_size)
@@ -174,6 +196,13 @@ int zelk_render_f32(zelk_song* song, float* out, int frames)
     return song->song.Render(out, frames);
 }
 
+int zelk_get_row_starts(const zelk_song* song, zelk_row_start* starts, int count)
+{
+    if (!song || (!starts && count != 0)) return ZELK_ERROR_NULL;
+    if (count < 0) return ZELK_ERROR_RANGE;
+    return song->song.RowStarts(starts, count);
+}
+
 int zelk_get_info(const zelk_song* song, zelk_info* info)
 {
     if (!song || !info) return ZELK_ERROR_NULL;
@@ -210,6 +239,13 @@ int zelk_measure_within(const zelk_song* song, int subsong, int passes, long lon
 {
     if (!song || !length) return ZELK_ERROR_NULL;
     return GuardMemory([&] { return song->song.MeasureWithin(subsong, passes, tick_budget, *length); });
+}
+
+int zelk_measure_from(const zelk_song* song, int position, int row, int passes, long long tick_budget,
+                      zelk_length* length)
+{
+    if (!song || !length) return ZELK_ERROR_NULL;
+    return GuardMemory([&] { return song->song.MeasureFrom(position, row, passes, tick_budget, *length); });
 }
 
 int zelk_measure_subsongs(const zelk_song* song, long long tick_budget, zelk_pass* passes, int count)

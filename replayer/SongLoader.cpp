@@ -84,6 +84,26 @@ void CopySettings(const zelk::InstrumentHeader& h, int32_t sequenceLength, Instr
     instrument.sequenceLength = sequenceLength;
 }
 
+// Why the loader refuses a header; data holds a whole header for the faults
+// found after its length.
+std::string HeaderFaultText(SongPlayer::HeaderFault fault, const uint8_t* data)
+{
+    switch (fault) {
+    case SongPlayer::HeaderFault::None: break;
+    case SongPlayer::HeaderFault::Short: return "shorter than the 14-byte header";
+    case SongPlayer::HeaderFault::Magic: return "no \"ZLK\" magic at the start";
+    case SongPlayer::HeaderFault::Version:
+        return "version " + std::to_string(data[zelk::kVersionAt]) + " (the highest known is " +
+               std::to_string(zelk::kHighestVersion) + ")";
+    case SongPlayer::HeaderFault::NoPositions: return "the song has no positions";
+    case SongPlayer::HeaderFault::NoSteps: return "the tracks have no steps";
+    case SongPlayer::HeaderFault::Restart:
+        return "restart position " + std::to_string(zelk::DecodeHeader(data).restartPosition) +
+               " is beyond the last position";
+    }
+    return {};
+}
+
 // Reads a song file into a SongData part by part, in file order.  The first
 // part that does not fit, or that would send the player outside the song's
 // own data, refuses the file and says why.
@@ -105,17 +125,10 @@ private:
 
     bool ReadHeader()
     {
-        if (!data_ || length_ < zelk::kHeaderSize) return Refuse("shorter than the 14-byte header");
         // 65,536 is the one large length the format refuses; longer files pass.
         if (length_ == zelk::kRefusedLength) return Refuse("exactly 65,536 bytes long");
-        if (!std::equal(std::begin(zelk::kMagic), std::end(zelk::kMagic), data_)) {
-            return Refuse("no \"ZLK\" magic at the start");
-        }
-        const int32_t version = data_[zelk::kVersionAt];
-        if (version > zelk::kHighestVersion) {
-            return Refuse("version " + std::to_string(version) + " (only 0 and 1 are known)");
-        }
-
+        const SongPlayer::HeaderFault fault = SongPlayer::CheckHeader(data_, length_);
+        if (fault != SongPlayer::HeaderFault::None) return Refuse(HeaderFaultText(fault, data_));
         const zelk::Header header = zelk::DecodeHeader(data_);
         nameAt_ = header.nameTableOffset;
         if (!ReadName(data_, length_, nameAt_, song_.name)) return Refuse("the song name is not inside the file");
@@ -129,12 +142,6 @@ private:
         song_.subsongCount = header.subsongCount;
         song_.version = header.version;
         trackZeroStored_ = header.trackZeroStored;
-
-        if (song_.positionCount == 0) return Refuse("the song has no positions");
-        if (song_.trackLength == 0) return Refuse("the tracks have no steps");
-        if (song_.restartPosition >= song_.positionCount) {
-            return Refuse("restart position " + std::to_string(song_.restartPosition) + " is beyond the last position");
-        }
         in_.Skip(zelk::kHeaderSize);
         return true;
     }
@@ -237,6 +244,18 @@ private:
 };
 
 } // namespace
+
+SongPlayer::HeaderFault SongPlayer::CheckHeader(const uint8_t* data, int64_t length)
+{
+    if (!data || length < zelk::kHeaderSize) return HeaderFault::Short;
+    if (!std::equal(std::begin(zelk::kMagic), std::end(zelk::kMagic), data)) return HeaderFault::Magic;
+    const zelk::Header header = zelk::DecodeHeader(data);
+    if (header.version > zelk::kHighestVersion) return HeaderFault::Version;
+    if (header.positionCount == 0) return HeaderFault::NoPositions;
+    if (header.trackLength == 0) return HeaderFault::NoSteps;
+    if (header.restartPosition >= header.positionCount) return HeaderFault::Restart;
+    return HeaderFault::None;
+}
 
 void SongData::Free()
 {

@@ -209,6 +209,22 @@ bool SongPlayer::StartAt(int32_t index, int32_t start)
     for (VoiceState& voice : voices) voice.Reset();
     started = true;
     stopped = false;
+    loopedPosition = -1;
+    rowPlayed = false;
+    return true;
+}
+
+bool SongPlayer::StartAsLoaded(int32_t index)
+{
+    if (!InitSubsong(index)) return false;
+    noiseSeed = 0;
+    return true;
+}
+
+bool SongPlayer::LoopPosition(int32_t target)
+{
+    if (!started || target < -1 || target >= song.positionCount) return false;
+    loopedPosition = target;
     return true;
 }
 
@@ -232,6 +248,7 @@ void SongPlayer::ReplaceSong(SongData&& newVersion)
     for (int32_t v = 0; v < 4; ++v) instruments[v] = VoiceInstrument(v);
     const Position held = song.positions[static_cast<size_t>(position)];
     song = std::move(newVersion);
+    loopedPosition = std::min(loopedPosition, song.positionCount - 1);
     KeepPlaybackInSong();
     for (int32_t v = 0; v < 4; ++v) KeepVoiceInSong(v, instruments[v], held);
 }
@@ -239,7 +256,7 @@ void SongPlayer::ReplaceSong(SongData&& newVersion)
 void SongPlayer::KeepPlaybackInSong()
 {
     if (position >= song.positionCount || step >= song.trackLength) {
-        if (position >= song.positionCount) position = song.restartPosition;
+        if (position >= song.positionCount) position = loopedPosition >= 0 ? loopedPosition : song.restartPosition;
         // The next tick starts row 0 there, with the position's tracks.
         step = 0;
         tickCountdown = 0;
@@ -262,10 +279,9 @@ void SongPlayer::KeepVoiceInSong(int32_t v, int32_t instrument, const Position& 
         voice.instrument = instrument > 0 ? &song.instruments[static_cast<size_t>(instrument)] : nullptr;
     }
     if (voice.track == heldEntry.track[v] && voice.transpose == heldEntry.transpose[v]) {
-        const int32_t following = song.positionCount - position == 1 ? 0 : position + 1;
         voice.track = song.positions[static_cast<size_t>(position)].track[v];
         voice.transpose = song.positions[static_cast<size_t>(position)].transpose[v];
-        voice.nextTrack = song.positions[static_cast<size_t>(following)].track[v];
+        voice.nextTrack = song.positions[static_cast<size_t>(FollowingPosition())].track[v];
     }
     if (voice.track > song.highestTrack) voice.track = 0;
     if (voice.nextTrack > song.highestTrack) voice.nextTrack = 0;
@@ -305,6 +321,13 @@ bool SongPlayer::ReleaseNote(int32_t v)
     return true;
 }
 
+bool SongPlayer::PlayedRow(int32_t& playedPosition, int32_t& playedRow) const
+{
+    playedPosition = rowPlayedPosition;
+    playedRow = rowPlayedStep;
+    return rowPlayed;
+}
+
 int32_t SongPlayer::VoiceInstrument(int32_t v) const
 {
     const Instrument* playing = voices[v].instrument;
@@ -321,22 +344,44 @@ int32_t SongPlayer::SoundingNote(int32_t v) const
 
 void SongPlayer::Tick()
 {
+    RunTick(true);
+}
+
+void SongPlayer::TickUnheard()
+{
+    RunTick(false);
+}
+
+void SongPlayer::RunTick(bool heard)
+{
     if (!started) return;
+    rowPlayed = false;
     if (stopped) {
         for (int32_t v = 0; v < 4; ++v) UpdateVoice(v);
-        for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+        Publish(heard);
         return;
     }
     if (tickCountdown <= 0) {
         if (positionPending) LoadPositionTracks();
         for (int32_t v = 0; v < 4; ++v) ProcessStep(v);
         tickCountdown = speed;
+        rowPlayed = true;
+        rowPlayedPosition = position;
+        rowPlayedStep = step;
     }
     for (int32_t v = 0; v < 4; ++v) UpdateVoice(v);
     tickCountdown -= 1;
     // With speed 0 the step never ends: it is processed again on every tick.
     if (tickCountdown <= 0 && speed > 0) EndStep();
-    for (int32_t v = 0; v < 4; ++v) PublishOutput(v);
+    Publish(heard);
+}
+
+void SongPlayer::Publish(bool heard)
+{
+    for (int32_t v = 0; v < 4; ++v) {
+        PublishLevels(v);
+        if (heard) PublishWaveform(v);
+    }
 }
 
 // Copies the tracks and transposes of the current position, and the tracks of
@@ -344,7 +389,7 @@ void SongPlayer::Tick()
 void SongPlayer::LoadPositionTracks()
 {
     const Position& current = song.positions[position];
-    const int32_t following = song.positionCount - position == 1 ? 0 : position + 1;
+    const int32_t following = FollowingPosition();
     for (int32_t v = 0; v < 4; ++v) {
         voices[v].track = current.track[v];
         voices[v].transpose = current.transpose[v];
@@ -353,8 +398,18 @@ void SongPlayer::LoadPositionTracks()
     positionPending = false;
 }
 
+// The look-ahead reads the next position in the list, and the first after
+// the last one, not the restart position the song goes on at; a looped
+// position is followed by itself.
+int32_t SongPlayer::FollowingPosition() const
+{
+    if (loopedPosition >= 0) return loopedPosition;
+    return song.positionCount - position == 1 ? 0 : position + 1;
+}
+
 // Moves on to the next step, or to the next position after the last step or
-// when a jump or break is pending; the song goes on at the restart position.
+// when a jump or break is pending; the song goes on at the restart position,
+// or at the looped position whatever the target.
 void SongPlayer::EndStep()
 {
     if (!jumpPending) {
@@ -372,6 +427,7 @@ void SongPlayer::EndStep()
         position = nextPosition;
         nextPosition = 0;
         if (position >= song.positionCount) position = song.restartPosition;
+        if (loopedPosition >= 0) position = loopedPosition;
         positionPending = true;
     }
 }

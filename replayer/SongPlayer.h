@@ -183,14 +183,28 @@ public:
     bool LoadSong(const uint8_t* data, int32_t length);
     // Why the last LoadSong refused its file (empty after a success).
     const std::string& LoadFailure() const { return loadFailure; }
+    // What LoadSong finds wrong in a file's header alone (its first
+    // zelk::kHeaderSize bytes, all it reads here), before it reads on; None
+    // when it would read on.  The rest of the file may still be refused.
+    enum class HeaderFault { None, Short, Magic, Version, NoPositions, NoSteps, Restart };
+    static HeaderFault CheckHeader(const uint8_t* data, int64_t length);
     // Starts subsong index (0 = the whole song); false, changing nothing,
     // for an index outside 0..subsongCount or a player that cannot play.
     bool InitSubsong(int32_t index);
     // Starts subsong index at a position of the order list instead of its
-    // own start; false, changing nothing, for either outside the song.
+    // own start; false, changing nothing, for either outside the song.  Ends
+    // a position loop.  The noise goes on from where it stands.
     bool StartAt(int32_t index, int32_t position);
+    // As InitSubsong, with the noise back at its first value too: the player
+    // as it stands once the song has just been loaded and started.
+    bool StartAsLoaded(int32_t index);
     // One replayer tick.  Does nothing on a player that was never started.
     void Tick();
+    // One tick for a song that is not heard (a seek): as Tick, but the output
+    // records get their volume and period only.  A waveform is always
+    // published whole from the voice's state, so the next Tick gives the
+    // records every heard tick would have.
+    void TickUnheard();
     // True once InitSubsong has succeeded: the player may be ticked and mixed.
     bool IsStarted() const { return started; }
 
@@ -205,8 +219,16 @@ public:
     // one playing, without allocating: the sequencer, the speed and the
     // voices play on where they stand.  Where the new version lacks the
     // position the playback goes on at its restart position, row 0; where it
-    // lacks the row, at row 0; a voice whose instrument it lacks falls silent.
+    // lacks the row, at row 0; a voice whose instrument it lacks falls silent;
+    // a looped position it lacks becomes its last.
     void ReplaceSong(SongData&& newVersion);
+    // Plays one position over and over from the next position change on:
+    // wherever the song would go on after it (its last row, a jump, a break),
+    // it goes on at that position instead, at the row a break names.  -1
+    // ends the loop.  False, changing nothing, for a position outside the
+    // song or a player that was never started.
+    bool LoopPosition(int32_t position);
+    int32_t LoopedPosition() const { return loopedPosition; }
     // Stands the sequencer still and silences the voices; Tick then only runs
     // the voices, so that auditioned notes sound alone.  InitSubsong, StartAt
     // and JumpTo start it again.
@@ -226,6 +248,9 @@ public:
     int32_t CurrentPosition() const { return position; }
     int32_t CurrentRow() const { return step; }
     int32_t CurrentSpeed() const { return speed; }
+    // The row the last Tick played (processed the step of) into position and
+    // row; false on the ticks between rows and on a stopped player.
+    bool PlayedRow(int32_t& playedPosition, int32_t& playedRow) const;
     // The instrument a voice sounds, 1..instrumentCount, or 0 for none.
     int32_t VoiceInstrument(int32_t voice) const;
     // The note whose period a voice plays (before slides and vibrato), as the
@@ -262,7 +287,13 @@ public:
 private:
     void ReleaseBank();
     // The parts of Tick and ProcessStep.
+    void RunTick(bool heard);
+    // The output records: volume and period, and of a heard tick the waveform.
+    void Publish(bool heard);
+    void PublishLevels(int32_t voice);
+    void PublishWaveform(int32_t voice);
     void LoadPositionTracks();
+    int32_t FollowingPosition() const;
     void EndStep();
     void ApplyStep(VoiceState& voice, const TrackStep& s);
     void KeepPlaybackInSong();
@@ -282,6 +313,11 @@ private:
     bool loaded = false;
     bool started = false;
     bool stopped = false;
+    int32_t loopedPosition = -1;
+    // The row the last tick played: rowPlayed false when it played none.
+    bool rowPlayed = false;
+    int32_t rowPlayedPosition = 0;
+    int32_t rowPlayedStep = 0;
     std::string loadFailure;
 };
 

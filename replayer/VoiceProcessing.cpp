@@ -452,7 +452,7 @@ void SongPlayer::ChooseWaveform(VoiceState& voice)
     }
 }
 
-void SongPlayer::PublishOutput(int32_t v)
+void SongPlayer::PublishLevels(int32_t v)
 {
     VoiceState& voice = voices[v];
     voice.outputVolume = voice.finalVolume;
@@ -461,6 +461,18 @@ void SongPlayer::PublishOutput(int32_t v)
         voice.periodDirty = false;
         voice.outputPeriod = voice.finalPeriod;
     }
+}
+
+void SongPlayer::PublishOutput(int32_t v)
+{
+    PublishLevels(v);
+    PublishWaveform(v);
+}
+
+// Always the whole record, from the voice's state alone.
+void SongPlayer::PublishWaveform(int32_t v)
+{
+    VoiceState& voice = voices[v];
     // waveformDirty stays set: once changed, the waveform is copied every tick.
     if (voice.waveformDirty) {
         if (voice.waveformType == Noise) {

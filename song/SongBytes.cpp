@@ -181,7 +181,8 @@ bool DecodeSong(const uint8_t* data, size_t size, SongFile& song, std::string& e
         return Fail(error, "does not start with \"ZLK\"");
     }
     if (data[zelk::kVersionAt] > zelk::kHighestVersion) {
-        return Fail(error, "version " + std::to_string(data[zelk::kVersionAt]) + " (only 0 and 1 exist)");
+        return Fail(error, "version " + std::to_string(data[zelk::kVersionAt]) + " (the highest known is " +
+                               std::to_string(zelk::kHighestVersion) + ")");
     }
 
     const zelk::Header header = zelk::DecodeHeader(data);

@@ -1,6 +1,8 @@
 // Spellings of the song source.
 #include "song/SongNotation.h"
 
+#include "song/TextEscape.h"
+
 #include <cctype>
 #include <cstdio>
 
@@ -68,28 +70,9 @@ bool IsIdentifier(std::string_view text)
     return true;
 }
 
-std::string QuotedText(std::string_view text)
-{
-    std::string quoted = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (byte < 0x20 || byte > 0x7E) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-            quoted += escape;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + '"';
-}
-
 std::string NameText(std::string_view name)
 {
-    return IsIdentifier(name) ? std::string(name) : QuotedText(name);
+    return IsIdentifier(name) ? std::string(name) : EscapeText(name, TextEscape::Quoted);
 }
 
 std::string EffectText(uint8_t command, uint8_t parameter)

@@ -25,10 +25,7 @@ std::optional<uint8_t> ParseWaveformName(std::string_view text);
 // Names that can stand bare in the source: a letter or '_' followed by
 // letters, digits, '_' or '-'.
 bool IsIdentifier(std::string_view text);
-// The name in double quotes, with \" \\ and \xNN for every other byte that is
-// not printable ASCII.
-std::string QuotedText(std::string_view text);
-// Bare when it is an identifier, quoted otherwise.
+// Bare when it is an identifier, quoted otherwise (TextEscape::Quoted).
 std::string NameText(std::string_view name);
 
 // Effect "CPP": command digit and two parameter digits in hex; "..." when both are 0.

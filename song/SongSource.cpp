@@ -6,6 +6,7 @@
 
 #include "song/SongCheck.h"
 #include "song/SongNotation.h"
+#include "song/TextEscape.h"
 
 #include <algorithm>
 #include <array>
@@ -779,16 +780,18 @@ private:
         for (size_t n = 1; n <= song_.InstrumentCount(); ++n) {
             if (song_.instruments[n].name == reference.name) numbers.push_back(n);
         }
-        if (numbers.empty()) return FailAt(reference.where, "expected an instrument name; no instrument is called '" +
-                                                                reference.name + "'");
+        if (numbers.empty())
+            return FailAt(reference.where, "expected an instrument name; no instrument is called " +
+                                               EscapeText(reference.name, TextEscape::Quoted));
         if (numbers.size() > 1) {
-            return FailAt(reference.where, "instrument name '" + reference.name + "' is used by instruments " +
-                                               std::to_string(numbers[0]) + " and " + std::to_string(numbers[1]) +
-                                               "; expected the number instead");
+            return FailAt(reference.where, "instrument name " + EscapeText(reference.name, TextEscape::Quoted) +
+                                               " is used by instruments " + std::to_string(numbers[0]) + " and " +
+                                               std::to_string(numbers[1]) + "; expected the number instead");
         }
         if (numbers[0] > zelk::kMaxStepInstrument) {
-            return FailAt(reference.where, "instrument '" + reference.name + "' is number " +
-                                               std::to_string(numbers[0]) + "; steps can only start instruments " +
+            return FailAt(reference.where, "instrument " + EscapeText(reference.name, TextEscape::Quoted) +
+                                               " is number " + std::to_string(numbers[0]) +
+                                               "; steps can only start instruments " +
                                                Range(1, zelk::kMaxStepInstrument));
         }
         song_.tracks[reference.track][reference.step].instrument = static_cast<uint8_t>(numbers[0]);

@@ -11,15 +11,21 @@
         song.replace(open("song.zlk", "rb").read())  # the next version, from where it stands
         song.stop(); song.audition(0, 37, 1)       # note 37 of instrument 1 on voice 0, alone
         song.release(0)                           # and let go
+        song.restart(); song.seek_frame(48000)    # as newly opened; then a second in, as rendered
+        song.loop_position(2); song.jump(2)       # position 2 over and over
+        song.render(4096); song.row_starts        # the rows that began in those frames
+    zelk.probe(open("song.zlk", "rb").read(zelk.PROBE_SIZE))  # would the loader take it?
 
 The library is found through the ZELK_LIBRARY environment variable (a path),
 else as the installed libzelk.
 
 Every argument is checked against the library's range before the call: one
-outside raises ValueError naming the argument and its range.  A Song may be
-used from several threads: each call holds the song's lock for its duration
-(the library itself forbids sharing a handle), so calls on one song take
-turns, and close() during a render waits until the render is done.
+outside raises ValueError naming the argument and its range.  Numbers are
+taken as the C interface takes them, as integers only: a str, a float or a
+bool raises TypeError.  A Song may be used from several threads: each call
+holds the song's lock for its duration (the library itself forbids sharing a
+handle), so calls on one song take turns, and close() during a render waits
+until the render is done.
 """
 import ctypes
 import ctypes.util
@@ -30,10 +36,15 @@ from collections import namedtuple
 
 import numpy as np
 
-__all__ = ["Song", "ZelkError", "Info", "Length", "Pass", "Playback", "Voice", "Position", "Row", "version"]
+__all__ = ["Song", "ZelkError", "Info", "Length", "Pass", "Playback", "Voice", "Position", "Row", "RowStart",
+           "probe", "version"]
 
 WAVEFORM_LENGTH = 640
-_CHUNK_FRAMES = 65536
+PROBE_SIZE = 14  # the most bytes probe reads
+_MAX_ROW_STARTS = 1024  # the most one render call of the library notes
+# Frames per call of the library: few enough that the rows one call notes
+# always fit (the fastest song begins a row every 22 frames at 8,000 Hz).
+_CHUNK_FRAMES = 16384
 _LONG_LONG_MAX = 2**63 - 1
 # The work Song.measure is allowed by default: a few seconds, at least 47
 # passes that each run into the ten-minute cap.
@@ -71,6 +82,10 @@ class _Pass(ctypes.Structure):
     _fields_ = [("ticks", ctypes.c_longlong), ("seconds", ctypes.c_double), ("ended", ctypes.c_int)]
 
 
+class _RowStart(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_int) for name in ("frame", "position", "row")]
+
+
 class _Voice(ctypes.Structure):
     _fields_ = [(name, ctypes.c_int) for name in ("instrument", "note", "volume", "period", "waveform")] + [
         ("samples", ctypes.c_byte * WAVEFORM_LENGTH)]
@@ -83,6 +98,7 @@ Playback = namedtuple("Playback", [name for name, _ in _Playback._fields_])
 Voice = namedtuple("Voice", ["instrument", "note", "volume", "period", "waveform", "samples"])
 Position = namedtuple("Position", ["track", "transpose"])  # four voices each
 Row = namedtuple("Row", [name for name, _ in _Row._fields_])
+RowStart = namedtuple("RowStart", ["frame", "position", "row"])  # frame counted from the render's first
 
 
 def _load_library():
@@ -121,6 +137,13 @@ def _load_library():
         "zelk_audition": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.c_int]),
         "zelk_release": (ctypes.c_int, [song_p, ctypes.c_int]),
         "zelk_measure_subsongs": (ctypes.c_int, [song_p, ctypes.c_longlong, ctypes.POINTER(_Pass), ctypes.c_int]),
+        "zelk_probe": (ctypes.c_int, [ctypes.c_char_p, ctypes.c_size_t]),
+        "zelk_restart": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_seek_frame": (ctypes.c_longlong, [song_p, ctypes.c_longlong]),
+        "zelk_set_position_loop": (ctypes.c_int, [song_p, ctypes.c_int]),
+        "zelk_get_row_starts": (ctypes.c_int, [song_p, ctypes.POINTER(_RowStart), ctypes.c_int]),
+        "zelk_measure_from": (ctypes.c_int, [song_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_longlong,
+                                             ctypes.POINTER(_Length)]),
     }
     for name, (result, arguments) in signatures.items():
         function = getattr(lib, name)
@@ -133,8 +156,17 @@ _lib = _load_library()
 
 
 def version():
-    """The library's version, such as "1.2.0"."""
+    """The library's version, such as "1.3.0"."""
     return _lib.zelk_version().decode()
+
+
+def probe(data):
+    """Whether the loader would take a file that starts with these bytes, as
+    far as its header tells (the first PROBE_SIZE bytes are all it reads):
+    for telling a song from other files cheaply.  Song() may still refuse
+    the rest of the file."""
+    data = bytes(data)
+    return _lib.zelk_probe(data, len(data)) == 0
 
 
 def _check(result):
@@ -144,15 +176,13 @@ def _check(result):
 
 
 def _whole(name, value, low, high):
-    """value as an int within low..high, else ValueError: the library takes
-    C ints, which would silently wrap what is wider."""
-    try:
-        value = operator.index(value)
-    except TypeError:
-        number = float(value)
-        if not number.is_integer():
-            raise ValueError("%s must be a whole number %d..%d, not %r" % (name, low, high, value)) from None
-        value = int(number)
+    """value as an int within low..high.  Only integers are taken, as the C
+    interface takes them (TypeError for a str, a float or a bool), and the
+    range is checked here (ValueError): the library takes C ints, which would
+    silently wrap what is wider."""
+    if isinstance(value, bool) or not hasattr(value, "__index__"):
+        raise TypeError("%s must be an integer %d..%d, not %r (a %s)" % (name, low, high, value, type(value).__name__))
+    value = operator.index(value)
     if not low <= value <= high:
         raise ValueError("%s must be %d..%d, not %d" % (name, low, high, value))
     return value
@@ -180,6 +210,7 @@ class Song:
         self._channels = 1
         self._passes = 1
         self._stopped = False
+        self._row_starts = []
         try:
             self.configure(**settings)
         except BaseException:
@@ -262,14 +293,45 @@ class Song:
         return _whole(name, value, 0, max(self._count(field) - 1, 0))
 
     def select_subsong(self, subsong):
+        """Starts a subsong from its beginning; the voices' phases carry on
+        from what played before, as the music disk plays a switched-to song
+        (restart starts it as newly opened)."""
         with self._lock:
             _check(_lib.zelk_select_subsong(self._song(), self._index("subsong", subsong, "subsong_count")))
             self._stopped = False
 
     def seek(self, position):
+        """Starts the current subsong afresh at a position of the order list."""
         with self._lock:
             _check(_lib.zelk_seek_position(self._song(), self._index("position", position, "position_count")))
             self._stopped = False
+
+    def restart(self, subsong=0):
+        """Starts a subsong exactly as a newly opened song would, without
+        reading the bytes again: what renders from here is sample for sample
+        what a new Song with the same settings renders."""
+        with self._lock:
+            _check(_lib.zelk_restart(self._song(), self._index("subsong", subsong, "subsong_count")))
+            self._stopped = False
+
+    def seek_frame(self, frame):
+        """Moves to a frame of the current subsong, counted from its start at
+        the current rate, as rendering up to it would but at a fraction of
+        the work; returns the frame reached (earlier where the last pass
+        asked for ends first)."""
+        frame = _whole("frame", frame, 0, _LONG_LONG_MAX)
+        with self._lock:
+            reached = _check(_lib.zelk_seek_frame(self._song(), frame))
+            self._stopped = False
+        return reached
+
+    def loop_position(self, position):
+        """Plays a position over and over, as a tracker plays a pattern, from
+        the next position change on (jump there to start it at once); None
+        ends the loop."""
+        with self._lock:
+            position = -1 if position is None else self._index("position", position, "position_count")
+            _check(_lib.zelk_set_position_loop(self._song(), position))
 
     def jump(self, position, row=0):
         """Goes on at the row of the position; the voices and the speed carry on."""
@@ -314,7 +376,8 @@ class Song:
     def render(self, frames=None, dtype=np.int16):
         """Renders up to frames frames (all that is left of the passes when
         None) as an array of int16 or float32: shape (frames,) in mono,
-        (frames, 2) in stereo.  Renders in chunks, so Ctrl+C stops a long one."""
+        (frames, 2) in stereo; row_starts then tells the rows that began in
+        them.  Renders in chunks, so Ctrl+C stops a long one."""
         dtype = np.dtype(dtype)
         if dtype == np.int16:
             render = _lib.zelk_render_s16
@@ -330,18 +393,33 @@ class Song:
             song = self._song()
             channels = self._channels
             chunks = []
+            self._row_starts = []
+            starts = (_RowStart * _MAX_ROW_STARTS)()
+            done = 0
             left = frames
             while left is None or left > 0:
                 want = _CHUNK_FRAMES if left is None else min(left, _CHUNK_FRAMES)
                 chunk = np.empty((want, channels), dtype=dtype)
                 got = _check(render(song, chunk.ctypes.data, want))
                 chunks.append(chunk[:got])
+                count = _check(_lib.zelk_get_row_starts(song, starts, _MAX_ROW_STARTS))
+                self._row_starts += [RowStart(done + s.frame, s.position, s.row) for s in starts[:count]]
+                done += got
                 if left is not None:
                     left -= got
                 if got < want:
                     break
         samples = np.concatenate(chunks) if chunks else np.empty((0, channels), dtype=dtype)
         return samples[:, 0].copy() if channels == 1 else samples
+
+    @property
+    def row_starts(self):
+        """The rows that began to sound in the frames the last render gave,
+        in order: RowStart(frame, position, row), frame counted from that
+        render's first.  After seek_frame the first is the row playing there,
+        at frame 0."""
+        with self._lock:
+            return list(self._row_starts)
 
     @property
     def name(self):
@@ -397,6 +475,22 @@ class Song:
         with self._lock:
             subsong = self._index("subsong", subsong, "subsong_count")
             whole = _check(_lib.zelk_measure_within(self._song(), subsong, passes, tick_budget, ctypes.byref(length)))
+        if whole < passes:
+            raise ZelkError("measured %d of %d passes (%d ticks) before the budget of %d ticks ran out"
+                            % (whole, passes, length.ticks, tick_budget))
+        return Length(length.ticks, length.seconds, length.frames, bool(length.loops))
+
+    def measure_from(self, position, row=0, passes=1, tick_budget=MEASURE_TICK_BUDGET):
+        """measure, from a row of a position instead of a subsong's start:
+        what restart() and jump(position, row) then render."""
+        passes = _whole("passes", passes, 1, 65535)
+        tick_budget = _whole("tick_budget", tick_budget, 0, _LONG_LONG_MAX)
+        length = _Length()
+        with self._lock:
+            position = self._index("position", position, "position_count")
+            row = self._index("row", row, "track_length")
+            whole = _check(_lib.zelk_measure_from(self._song(), position, row, passes, tick_budget,
+                                                  ctypes.byref(length)))
         if whole < passes:
             raise ZelkError("measured %d of %d passes (%d ticks) before the budget of %d ticks ran out"
                             % (whole, passes, length.ticks, tick_budget))

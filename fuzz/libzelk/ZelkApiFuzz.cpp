@@ -1,10 +1,13 @@
 // The C interface with any bytes: the first four choose the output and what
-// is called, the rest is the song.  Any song opens or is refused; an opened
-// one renders and answers every read-out within its ranges, also after a
-// jump, after giving way to the smallest song and coming back, and with notes
-// auditioned and let go, playing or stopped.
+// is called, the rest is the song.  The probe reads the header alone and
+// takes every song that opens; any song opens or is refused; an opened one
+// renders, tells the rows it began within the frames given and answers every
+// read-out within its ranges, also after a jump, a restart, a seek, with a
+// position looped, after giving way to the smallest song and coming back,
+// and with notes auditioned and let go, playing or stopped.
 #include "zelk/zelk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -31,8 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t a = data[0], b = data[1], c = data[2], d = data[3];
     // A copy of exactly the song's bytes, so any read past them is caught.
     std::vector<uint8_t> bytes(data + kSettingsBytes, data + size);
+    const int probed = zelk_probe(bytes.data(), bytes.size());
+    Check(probed == ZELK_OK || probed == ZELK_ERROR_REFUSED);
+    const std::vector<uint8_t> header(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), ZELK_PROBE_SIZE));
+    Check(zelk_probe(header.data(), header.size()) == probed);
     char error[64];
     zelk_song* song = zelk_open(bytes.data(), bytes.size(), error, sizeof error);
+    Check(!song || probed == ZELK_OK);
     if (!song) {
         Check(std::memchr(error, '\0', sizeof error) != nullptr && std::strchr(error, '\n') == nullptr);
         return 0;
@@ -40,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zelk_info info;
     Check(zelk_get_info(song, &info) == ZELK_OK);
     Check(info.subsong_count >= 1 && info.position_count >= 1);
+    const zelk_info opened = info; // the rest of a block of it plays after a replace
 
     zelk_set_sample_rate(song, kRates[a & 7]);
     const int channels = (a >> 3 & 1) + 1;
@@ -54,8 +63,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<int16_t> s16(4000 * 2);
     std::vector<float> f32(4000 * 2);
+    zelk_row_start starts[ZELK_MAX_ROW_STARTS];
     for (int call = 0; call < 20; ++call) {
         if (call == 4 && (d & 0x20)) zelk_jump(song, a % (info.position_count + 1), b % (info.track_length + 1));
+        if (call == 3 && (d & 0x10)) zelk_set_position_loop(song, b % (info.position_count + 2) - 1);
+        if (call == 10 && (d & 0x08)) zelk_restart(song, d % (info.subsong_count + 1));
+        if (call == 14 && (d & 0x04)) {
+            // A few seconds at most, so that a run stays short.
+            const long long frame = (a * 256 + b) * 7LL;
+            const long long reached = zelk_seek_frame(song, frame);
+            Check(reached >= 0 && reached <= frame);
+        }
         if (call == 8 && (d & 0x40)) Check(zelk_replace(song, kSmallestSong, sizeof kSmallestSong, error, sizeof error) == ZELK_OK);
         if (call == 12 && (d & 0x40)) Check(zelk_replace(song, bytes.data(), bytes.size(), error, sizeof error) == ZELK_OK);
         if (call == 6 && (c & 0x40)) Check(zelk_stop(song) == ZELK_OK);
@@ -72,6 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int frames = 1 + (call * 397 + a) % 4000;
         const int got = call & 1 ? zelk_render_f32(song, f32.data(), frames) : zelk_render_s16(song, s16.data(), frames);
         Check(got >= 0 && got <= frames);
+        const int begun = zelk_get_row_starts(song, starts, ZELK_MAX_ROW_STARTS);
+        Check(begun >= 0 && begun <= got);
+        for (int k = 0; k < begun; ++k) {
+            Check(starts[k].frame >= 0 && starts[k].frame < got && (k == 0 || starts[k].frame >= starts[k - 1].frame));
+            Check(starts[k].position >= 0 && starts[k].position < std::max(info.position_count, opened.position_count));
+            Check(starts[k].row >= 0 && starts[k].row < std::max(info.track_length, opened.track_length));
+        }
         zelk_playback playback;
         Check(zelk_get_playback(song, &playback) == ZELK_OK);
         Check(playback.position >= 0 && playback.position < info.position_count);
@@ -98,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         zelk_length length;
         Check(zelk_measure(song, 0, 1, &length) == ZELK_OK && length.ticks > 0 && length.frames > 0);
     }
+    zelk_length from;
+    const int whole = zelk_measure_from(song, a % info.position_count, b % info.track_length, 1, 20000, &from);
+    Check((whole == 0 || whole == 1) && from.ticks <= 20000);
     zelk_close(song);
     return 0;
 }

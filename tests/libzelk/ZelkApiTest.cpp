@@ -630,7 +630,7 @@ TEST(ZelkApi, OpenRefusesWithAOneLineReason)
     bytes[3] = 7;
     char error[128];
     EXPECT_EQ(zelk_open(bytes.data(), bytes.size(), error, sizeof error), nullptr);
-    EXPECT_STREQ(error, "not a playable song: version 7 (only 0 and 1 are known)");
+    EXPECT_STREQ(error, "not a playable song: version 7 (the highest known is 1)");
     char small[8];
     EXPECT_EQ(zelk_open(bytes.data(), bytes.size(), small, sizeof small), nullptr);
     EXPECT_STREQ(small, "not a p");
@@ -639,7 +639,7 @@ TEST(ZelkApi, OpenRefusesWithAOneLineReason)
     EXPECT_NE(std::strstr(error, "null"), nullptr);
     EXPECT_EQ(zelk_open(nullptr, 0, error, sizeof error), nullptr);
     EXPECT_NE(std::strstr(error, "not a playable song"), nullptr);
-    EXPECT_STREQ(zelk_version(), "1.2.0");
+    EXPECT_STREQ(zelk_version(), "1.3.0");
     EXPECT_STREQ(zelk_error_text(ZELK_ERROR_RANGE), "an argument is out of range");
 }
 
@@ -658,6 +658,7 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
     zelk_row row;
     zelk_pass pass, passes[2];
     zelk_storage storage;
+    zelk_row_start starts[2];
     char error[64] = "";
     struct Case {
         const char* call;
@@ -720,6 +721,19 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"measure subsongs budget -1", [&] { return zelk_measure_subsongs(s, -1, passes, 2); }, ZELK_ERROR_RANGE},
         {"measure subsongs into null", [&] { return zelk_measure_subsongs(s, 100, nullptr, 2); }, ZELK_ERROR_NULL},
         {"storage into null", [&] { return zelk_get_storage(s, nullptr); }, ZELK_ERROR_NULL},
+        {"restart subsong 2", [&] { return zelk_restart(s, 2); }, ZELK_ERROR_RANGE},
+        {"restart subsong -1", [&] { return zelk_restart(s, -1); }, ZELK_ERROR_RANGE},
+        {"seek frame -1", [&] { return static_cast<int>(zelk_seek_frame(s, -1)); }, ZELK_ERROR_RANGE},
+        {"loop position 3", [&] { return zelk_set_position_loop(s, 3); }, ZELK_ERROR_RANGE},
+        {"loop position -2", [&] { return zelk_set_position_loop(s, -2); }, ZELK_ERROR_RANGE},
+        {"row starts -1", [&] { return zelk_get_row_starts(s, starts, -1); }, ZELK_ERROR_RANGE},
+        {"row starts into null", [&] { return zelk_get_row_starts(s, nullptr, 2); }, ZELK_ERROR_NULL},
+        {"row starts 0 into null", [&] { return zelk_get_row_starts(s, nullptr, 0); }, 0},
+        {"measure from position 3", [&] { return zelk_measure_from(s, 3, 0, 1, 100, &length); }, ZELK_ERROR_RANGE},
+        {"measure from row 16", [&] { return zelk_measure_from(s, 0, 16, 1, 100, &length); }, ZELK_ERROR_RANGE},
+        {"measure from 0 passes", [&] { return zelk_measure_from(s, 0, 0, 0, 100, &length); }, ZELK_ERROR_RANGE},
+        {"measure from budget -1", [&] { return zelk_measure_from(s, 0, 0, 1, -1, &length); }, ZELK_ERROR_RANGE},
+        {"measure from into null", [&] { return zelk_measure_from(s, 0, 0, 1, 100, nullptr); }, ZELK_ERROR_NULL},
         // A null handle, everywhere.
         {"null rate", [&] { return zelk_set_sample_rate(nullptr, 44100); }, ZELK_ERROR_NULL},
         {"null channels", [&] { return zelk_set_channels(nullptr, 1); }, ZELK_ERROR_NULL},
@@ -745,6 +759,11 @@ TEST(ZelkApi, ErrorPathsGiveTheirErrorAndChangeNothing)
         {"null release", [&] { return zelk_release(nullptr, 0); }, ZELK_ERROR_NULL},
         {"null measure subsongs", [&] { return zelk_measure_subsongs(nullptr, 100, passes, 2); }, ZELK_ERROR_NULL},
         {"null storage", [&] { return zelk_get_storage(nullptr, &storage); }, ZELK_ERROR_NULL},
+        {"null restart", [&] { return zelk_restart(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null seek frame", [&] { return static_cast<int>(zelk_seek_frame(nullptr, 0)); }, ZELK_ERROR_NULL},
+        {"null loop", [&] { return zelk_set_position_loop(nullptr, 0); }, ZELK_ERROR_NULL},
+        {"null row starts", [&] { return zelk_get_row_starts(nullptr, starts, 2); }, ZELK_ERROR_NULL},
+        {"null measure from", [&] { return zelk_measure_from(nullptr, 0, 0, 1, 100, &length); }, ZELK_ERROR_NULL},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.expected) << c.call;
     EXPECT_EQ(zelk_song_name(nullptr), nullptr);

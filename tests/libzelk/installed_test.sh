@@ -2,7 +2,7 @@
 # libzelk as a user gets it: installed under a temporary prefix, the C example
 # compiled as C99 through pkg-config and a CMake project through
 # find_package(Zelk), both rendering the nine songs as zelk render does; the
-# shared library exports the zelk_ functions only.
+# shared library exports the zelk_ functions only; the manual page is there.
 #   installed_test.sh BUILD SOURCE ZELK SONGS [SANITIZER_FLAGS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
@@ -16,6 +16,7 @@ libdir=$(pkg-config --variable=libdir zelk)
 cflags=$(pkg-config --cflags zelk | xargs)
 [ "$cflags" = "-I$work/prefix/include" ] || fail "zelk.pc gives '$cflags', not -I$work/prefix/include"
 [ -f "$libdir/libzelk.a" ] || fail "no libzelk.a in $libdir"
+[ -f "$work/prefix/share/man/man3/libzelk.3" ] || fail "no manual page libzelk(3) installed"
 
 # shellcheck disable=SC2046,SC2086
 cc -std=c99 -Wall -Wextra -Werror -pedantic $sanitize "$source/examples/render_raw.c" \

@@ -139,12 +139,12 @@ grep -q 'audio/x-zelk' data/mime/globs2 || fail "the packaged file types give no
 appstreamcli validate --no-net "$root"/usr/share/metainfo/*.metainfo.xml >appstream.txt 2>&1 ||
   fail "appstreamcli validate: $(cat appstream.txt)"
 grep -qE '^(W|E):' appstream.txt && fail "appstreamcli validate warns: $(cat appstream.txt)"
-for page in man6/zonatrak.6 man1/zelk.1 man1/ilbm.1 man1/zonatrak-shot.1; do
+for page in man6/zonatrak.6 man1/zelk.1 man1/ilbm.1 man1/zonatrak-shot.1 man3/libzelk.3; do
   zcat "$root/usr/share/man/$page.gz" >page
   groff -ww -man -z page 2>groff.txt || fail "groff fails on $page: $(cat groff.txt)"
   [ ! -s groff.txt ] || fail "groff warns on $page: $(cat groff.txt)"
 done
-pass "desktop entries, file types, AppStream metadata, four manual pages: clean"
+pass "desktop entries, file types, AppStream metadata, five manual pages: clean"
 
 # Icons: a PNG of each size where the theme looks for it.
 for size in 16 22 24 32 48 64 128 256; do

@@ -20,6 +20,9 @@ public:
     };
     Out out[4];
     int32_t seed = 0;
+    // The row the last tick played, when it played one.
+    bool rowPlayed = false;
+    int playedPosition = 0, playedRow = 0;
 
     ReferenceReplayer(const std::vector<uint8_t>& file, const WaveformBank& bank, int subsong) : f_(file), bank_(bank)
     {
@@ -42,7 +45,10 @@ public:
 
     void Tick()
     {
+        rowPlayed = countdown_ <= 0;
         if (countdown_ <= 0) {
+            playedPosition = pos_;
+            playedRow = row_;
             if (loadPosition_) {
                 const int following = pos_ + 1 == positionCount_ ? 0 : pos_ + 1;
                 for (int v = 0; v < 4; ++v) {

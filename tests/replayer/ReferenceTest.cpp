@@ -1,6 +1,6 @@
 // The replayer against the independent reference replayer, output record by
 // output record, on random songs whose values stay in the format's playing
-// ranges; then whole renders against fixed hashes.
+// ranges; and ticks left unheard, as a seek ticks them, against heard ones.
 #include "tests/replayer/PlayerSupport.h"
 #include "tests/replayer/ReferenceReplayer.h"
 
@@ -129,6 +129,35 @@ TEST(ReplayerReference, RandomSongsTickForTick)
                     ASSERT_EQ(got.outputPeriod, want.period) << "seed " << seed << " tick " << tick << " voice " << v;
                     ASSERT_EQ(0, std::memcmp(got.outputWaveform, want.wave, 640))
                         << "seed " << seed << " tick " << tick << " voice " << v;
+                }
+            }
+        }
+    }
+}
+
+// A seek ticks the song unheard: the next heard tick must publish what a
+// song heard all along publishes.
+TEST(ReplayerReference, TicksUnheardPublishAsHeardOnTheNextHeardTick)
+{
+    for (uint32_t seed = 1; seed <= 100; ++seed) {
+        const SongBuilder song = RandomSong(seed).Make();
+        auto heard = StartSong(song), unheard = StartSong(song);
+        ASSERT_TRUE(heard && unheard) << "seed " << seed;
+        for (int tick = 0; tick < 1500; ++tick) {
+            const bool listen = tick % 7 == 6;
+            heard->Tick();
+            if (listen) {
+                unheard->Tick();
+            } else {
+                unheard->TickUnheard();
+            }
+            for (int v = 0; v < 4; ++v) {
+                const VoiceState& want = heard->voices[v];
+                const VoiceState& got = unheard->voices[v];
+                ASSERT_EQ(got.outputVolume, want.outputVolume) << "seed " << seed << " tick " << tick;
+                ASSERT_EQ(got.outputPeriod, want.outputPeriod) << "seed " << seed << " tick " << tick;
+                if (listen) {
+                    ASSERT_EQ(0, std::memcmp(got.outputWaveform, want.outputWaveform, 640)) << "seed " << seed;
                 }
             }
         }

@@ -130,7 +130,7 @@ TEST(SongSource, ErrorsNameLineColumnAndWhatWasExpected)
         {"track 1\n  C-3 01 F000\n", 2, 10, "expected a command"},
         {"track 1\n  C-3 01 F00 x\n", 2, 14, "expected the end of the row"},
         {"track 1\n  03: C-3\n  02: C-3\n", 3, 3, "expected label 4: or a later one"},
-        {"track 1\n  C-3 Lead\n", 2, 7, "no instrument is called 'Lead'"},
+        {"track 1\n  C-3 Lead\n", 2, 7, "no instrument is called \"Lead\""},
         {"instrument 1 A\ninstrument 2 A\ntrack 1\n C-3 A\n", 4, 6, "expected the number instead"},
         {"steps 2\ntrack 1\n C-3\n ---\n D-3\n", 5, 2, "expected the end of track 1"},
         {"instrument 2\n", 1, 12, "expected instrument number 1"},

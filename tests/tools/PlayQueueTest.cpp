@@ -1,7 +1,7 @@
 // zelk play's device queue on a device played by hand: the buffers are the
-// song's render in order, and what is heard is the oldest buffer still
-// queued, also after a jump drops the queue, and the song holds while the
-// device is lost.  Single-threaded.
+// song's render in order, what is heard is the oldest buffer still queued
+// (with the last row begun by its end), also after a jump drops the queue,
+// and the song holds while the device is lost.  Single-threaded.
 #include "tests/libzelk/ZelkHandle.h"
 #include "tests/support/ManualWaveDevice.h"
 #include "tools/zelk/PlayQueue.h"
@@ -52,13 +52,37 @@ TEST(PlayQueue, QueuesTheRenderInOrderAndTellsWhatIsHeard)
     queue.Discard();
     queue.Refill();
     EXPECT_EQ(device.Queued(), static_cast<size_t>(PlayQueue::kBufferCount));
-    EXPECT_EQ(queue.Heard().playback.position, 2);
-    EXPECT_EQ(queue.Heard().playback.row, 0);
+    EXPECT_EQ(queue.Heard().position, 2);
+    EXPECT_EQ(queue.Heard().row, 0);
     EXPECT_EQ(queue.Heard().order, static_cast<uint64_t>(PlayQueue::kBufferCount) + 2);
 
     // Run dry, the device still shows the last buffer rendered.
     device.Finish(PlayQueue::kBufferCount);
     EXPECT_EQ(queue.Heard().order, 2u * PlayQueue::kBufferCount + 1);
+}
+
+TEST(PlayQueue, EachBufferTellsTheLastRowBegunByItsEnd)
+{
+    const std::vector<uint8_t> bytes = ReadSongFile(EXAMPLE_SONG);
+    ZelkHandle song = OpenSong(bytes), reference = OpenSong(bytes);
+    ASSERT_TRUE(song && reference);
+    ManualWaveDevice device;
+    device.Open(44100, 16);
+    PlayQueue queue(device, song.get());
+    // In the buffer or before it: the reference's last row start so far.
+    zelk_row_start last{};
+    const auto referenceBuffer = [&] {
+        RenderAll<int16_t>(reference.get(), 1, PlayQueue::kBufferFrames);
+        zelk_get_row_starts(reference.get(), &last, 1);
+    };
+    for (int n = 0; n < 40; ++n) {
+        queue.Refill();
+        for (int k = 0; k < PlayQueue::kBufferCount; ++k) referenceBuffer();
+        device.Finish(PlayQueue::kBufferCount - 1); // the last one rendered is heard
+        EXPECT_EQ(queue.Heard().position, last.position) << "buffer " << n;
+        EXPECT_EQ(queue.Heard().row, last.row) << "buffer " << n;
+        device.Finish(1);
+    }
 }
 
 // Unplugged with two buffers played: the queued two wait, the reopen is

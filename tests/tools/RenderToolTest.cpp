@@ -162,7 +162,7 @@ TEST(RenderTool, ErrorsLeaveNoFile)
         EXPECT_FALSE(std::filesystem::exists("out.wav.partial")) << c.arguments;
     }
     const ToolRun refusedRun = Zelk("info bad.zlk");
-    EXPECT_EQ(refusedRun.err, "zelk: bad.zlk: not a playable song: version 7 (only 0 and 1 are known)\n");
+    EXPECT_EQ(refusedRun.err, "zelk: bad.zlk: not a playable song: version 7 (the highest known is 1)\n");
     EXPECT_EQ(Zelk("render --help").status, 0);
 }
 

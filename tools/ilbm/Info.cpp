@@ -2,8 +2,8 @@
 // and whether it decodes whole.
 #include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
+#include "song/TextEscape.h"
 #include "tools/CommandLine.h"
-#include "tools/TextEscape.h"
 #include "tools/ilbm/Commands.h"
 
 #include <algorithm>

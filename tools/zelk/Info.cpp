@@ -1,7 +1,7 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
 // long one pass of each subsong lasts, as text or JSON, read through libzelk.
+#include "song/TextEscape.h"
 #include "tools/CommandLine.h"
-#include "tools/TextEscape.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongInput.h"
 
@@ -70,7 +70,7 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
 {
     const zelk_info& info = song.info;
     std::printf("file:              %s (%zu bytes)\n", path.c_str(), size);
-    std::printf("name:              \"%s\"\n", EscapeText(song.name, TextEscape::Quoted).c_str());
+    std::printf("name:              %s\n", EscapeText(song.name, TextEscape::Quoted).c_str());
     std::printf("version:           %d\n", info.format_version);
     std::printf("name table offset: %d\n", song.storage.name_table_offset);
     std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second, info.ticks_per_second / 50);
@@ -79,7 +79,7 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
                 song.storage.track_zero_stored ? "" : " (track 0 empty, not stored)");
     std::printf("instruments:       %d\n", info.instrument_count);
     for (size_t n = 0; n < song.instruments.size(); ++n) {
-        std::printf("  %3zu \"%s\"\n", n + 1, EscapeText(song.instruments[n], TextEscape::Quoted).c_str());
+        std::printf("  %3zu %s\n", n + 1, EscapeText(song.instruments[n], TextEscape::Quoted).c_str());
     }
     std::printf("subsongs:          %zu\n", song.subsongs.size());
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
@@ -126,8 +126,7 @@ int RunInfo(int argc, char** argv)
     const std::string& songPath = line.Argument(0);
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(songPath, bytes)) return 1;
-    ZelkSongHandle song = OpenSong(songPath, bytes);
+    ZelkSongHandle song = ReadAndOpenSong(songPath, SongSources::Refused, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get());
     if (line.Has("--json")) {

@@ -141,8 +141,8 @@ private:
             paused = !paused;
             if (paused) device.Pause(); else device.Restart();
             break;
-        case PlayCommand::PreviousPosition: JumpTo(heard.playback.position - 1); break;
-        case PlayCommand::NextPosition: JumpTo(heard.playback.position + 1); break;
+        case PlayCommand::PreviousPosition: JumpTo(heard.position - 1); break;
+        case PlayCommand::NextPosition: JumpTo(heard.position + 1); break;
         case PlayCommand::Mute: SetMute(muteMask ^ (1u << key.voice)); break;
         case PlayCommand::Solo: {
             const unsigned alone = 15u & ~(1u << key.voice);
@@ -238,7 +238,7 @@ private:
         const HeardState& heard = queue.Heard();
         const long long elapsed = heard.startFrame / PlayQueue::kSampleRate;
         std::printf("\r%s  %02lld:%02lld  position %3d ", options.path.c_str(), elapsed / 60, elapsed % 60,
-                    heard.playback.position);
+                    heard.position);
         std::fflush(stdout);
     }
 
@@ -278,8 +278,7 @@ int RunPlay(int argc, char** argv)
     if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongOrSource(options.path, bytes)) return 1;
-    ZelkSongHandle song = OpenSong(options.path, bytes);
+    ZelkSongHandle song = ReadAndOpenSong(options.path, SongSources::Compiled, bytes);
     if (!song) return 1;
     if (zelk_select_subsong(song.get(), options.subsong) != ZELK_OK) {
         std::fprintf(stderr, "zelk: %s: the song has no subsong %d\n", options.path.c_str(),

@@ -40,6 +40,9 @@ void PlayQueue::Render(Buffer& buffer)
     state.order = ++rendered;
     state.startFrame = nextStartFrame;
     nextStartFrame += kBufferFrames;
+    zelk_get_row_starts(song, &heard, 1); // none begun: the one before plays on
+    state.position = heard.position;
+    state.row = heard.row;
     zelk_get_playback(song, &state.playback);
     for (int v = 0; v < ZELK_VOICES; ++v) {
         zelk_voice voice;

@@ -1,7 +1,7 @@
 // The sound device fed from a song: 40 ms buffers rendered by libzelk and
 // queued as the device finishes them.  Each buffer remembers where the song
-// stood when it was rendered, so that a view shows what is heard, not what
-// is rendered ahead.  One thread calls everything; the device drains the
+// stood when it was rendered (the row heard as libzelk tells it), so that a
+// view shows what is heard, not what is rendered ahead.  One thread calls everything; the device drains the
 // queue on its own thread and marks the buffers done.
 #pragma once
 
@@ -17,7 +17,8 @@
 struct HeardState {
     uint64_t order = 0;       // 1, 2, ... in rendering order; 0 before any
     int64_t startFrame = 0;   // frames of the subsong played before the buffer
-    zelk_playback playback{};
+    int position = 0, row = 0; // the row heard at its end: the last one begun by then
+    zelk_playback playback{};  // the subsong, the speed, the passes
     int volume[ZELK_VOICES] = {};
 };
 
@@ -59,5 +60,6 @@ private:
     std::vector<int16_t> samples = std::vector<int16_t>(kBufferFrames);
     uint64_t rendered = 0;
     int64_t nextStartFrame = 0;
+    zelk_row_start heard{};                                // the last row begun, in this buffer or before
     LostDeviceRetry reopen{WaveDevice::kReopenIntervalMs}; // on the steady clock's milliseconds
 };

@@ -9,6 +9,7 @@
 #include "tools/zelk/SoundFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +186,7 @@ std::string StemPath(const std::string& path, int voice)
     return hasExtension ? path.substr(0, dot) + stem + path.substr(dot) : path + stem;
 }
 
-// Sets a fresh handle up for one output file.
+// Sets the handle up for one output file, the song started as newly opened.
 bool SetUp(zelk_song* song, const RenderOptions& options, uint32_t muteMask)
 {
     return zelk_set_sample_rate(song, options.rate) == ZELK_OK &&
@@ -194,7 +195,7 @@ bool SetUp(zelk_song* song, const RenderOptions& options, uint32_t muteMask)
            zelk_set_interpolation(song, options.interpolate ? 1 : 0) == ZELK_OK &&
            zelk_set_mute_mask(song, muteMask) == ZELK_OK &&
            zelk_set_passes(song, options.seconds > 0 ? 0 : std::max(options.loops, 1)) == ZELK_OK &&
-           zelk_select_subsong(song, options.subsong) == ZELK_OK &&
+           zelk_restart(song, options.subsong) == ZELK_OK &&
            (options.fromPosition < 0 || zelk_jump(song, options.fromPosition, options.fromRow) == ZELK_OK);
 }
 
@@ -240,18 +241,6 @@ std::string FromText(const RenderOptions& options)
     return std::to_string(options.fromPosition) + ":" + std::to_string(options.fromRow);
 }
 
-// The frames the render will give, found by rendering it once; -1 when the
-// song cannot be set up.
-int64_t PassFrames(const std::string& path, const std::vector<uint8_t>& bytes, const RenderOptions& options)
-{
-    ZelkSongHandle song = OpenSong(path, bytes);
-    if (!song || !SetUp(song.get(), options, 0)) return -1;
-    std::vector<int16_t> scratch(static_cast<size_t>(kChunkFrames * (options.stereo ? 2 : 1)));
-    int64_t frames = 0;
-    for (int got; (got = zelk_render_s16(song.get(), scratch.data(), kChunkFrames)) > 0;) frames += got;
-    return frames;
-}
-
 } // namespace
 
 int RunRender(int argc, char** argv)
@@ -260,8 +249,7 @@ int RunRender(int argc, char** argv)
     if (const std::optional<int> status = ParseOptions(argc, argv, options)) return *status;
 
     std::vector<uint8_t> bytes;
-    if (!ReadSongFile(options.songPath, bytes)) return 1;
-    ZelkSongHandle song = OpenSong(options.songPath, bytes);
+    ZelkSongHandle song = ReadAndOpenSong(options.songPath, SongSources::Refused, bytes);
     if (!song) return 1;
     zelk_info info;
     zelk_get_info(song.get(), &info);
@@ -284,15 +272,14 @@ int RunRender(int argc, char** argv)
         // The small tolerance keeps whole multiples of 40 ms (1 s = 25 blocks) exact.
         const auto blocks = static_cast<int64_t>(std::ceil(options.seconds * kBlocksPerSecond - 1e-9));
         total = blocks * (int64_t{options.rate} * 2 / 50);
-    } else if (options.fromPosition >= 0) {
-        // zelk_measure counts from a subsong's start: a pass from elsewhere
-        // is found by rendering it once.
-        total = PassFrames(options.songPath, bytes, options);
-        if (total < 0) return 1;
     } else {
         zelk_set_sample_rate(song.get(), options.rate);
+        const int passes = std::max(options.loops, 1);
         zelk_length length;
-        if (zelk_measure(song.get(), options.subsong, std::max(options.loops, 1), &length) != ZELK_OK) {
+        const int measured = options.fromPosition >= 0 ? zelk_measure_from(song.get(), options.fromPosition,
+                                                                           options.fromRow, passes, LLONG_MAX, &length)
+                                                       : zelk_measure(song.get(), options.subsong, passes, &length);
+        if (measured < 0) {
             std::fprintf(stderr, "zelk: render: cannot measure %s\n", options.songPath.c_str());
             return 1;
         }
@@ -327,14 +314,13 @@ int RunRender(int argc, char** argv)
 
     std::vector<std::unique_ptr<SoundFileWriter>> writers;
     for (const Output& output : outputs) {
-        ZelkSongHandle voices = OpenSong(options.songPath, bytes);
-        if (!voices || !SetUp(voices.get(), options, output.muteMask)) return 1;
+        if (!SetUp(song.get(), options, output.muteMask)) return 1;
         writers.push_back(std::make_unique<SoundFileWriter>());
         SoundFileWriter& writer = *writers.back();
         if (!writer.Open(output.path, settings)) return 1;
         const bool written = options.floatSamples
-                                 ? RenderInto<float>(voices.get(), writer, channels, total, fadeFrames)
-                                 : RenderInto<int16_t>(voices.get(), writer, channels, total, fadeFrames);
+                                 ? RenderInto<float>(song.get(), writer, channels, total, fadeFrames)
+                                 : RenderInto<int16_t>(song.get(), writer, channels, total, fadeFrames);
         if (!written) return 1;
     }
     // Every file is complete before the first is put in place, and one that

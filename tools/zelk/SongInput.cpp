@@ -66,11 +66,6 @@ bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes)
     return compiled;
 }
 
-bool ReadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    return IsSongSourcePath(path) ? CompileSourceFile(path, bytes) : ReadSongFile(path, bytes);
-}
-
 bool IsSongSourcePath(const std::string& path)
 {
     const std::string extension = ".zsrc";
@@ -88,8 +83,12 @@ bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std:
                              error, warnings);
 }
 
-ZelkSongHandle OpenSong(const std::string& path, const std::vector<uint8_t>& bytes)
+ZelkSongHandle ReadAndOpenSong(const std::string& path, SongSources sources, std::vector<uint8_t>& bytes)
 {
+    const bool takesSource = sources == SongSources::Compiled && IsSongSourcePath(path);
+    if (!(takesSource ? CompileSourceFile(path, bytes) : ReadSongFile(path, bytes))) {
+        return ZelkSongHandle(nullptr, &zelk_close);
+    }
     char error[256];
     ZelkSongHandle song(zelk_open(bytes.data(), bytes.size(), error, sizeof error), &zelk_close);
     if (!song) std::fprintf(stderr, "zelk: %s: %s\n", path.c_str(), error);

@@ -32,16 +32,17 @@ bool IsSongSourcePath(const std::string& path);
 // on standard error; on failure prints why there too and returns false.
 bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes);
 
-// The song file at path, compiled first when it is a source; what goes wrong
-// and the warnings are printed as ReadSongFile and CompileSourceFile do.
-bool ReadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes);
-
 // The song file at path, compiled first when it is a source; only a regular
 // file, read without ever waiting on it.  On failure error says why as
 // ReadSongBytes or CompileSongSource do; nothing is printed.
 bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                       std::vector<std::string>& warnings);
 
-// Opens the bytes in libzelk; on refusal prints "zelk: PATH: not a playable
-// song: reason" and returns null.
-ZelkSongHandle OpenSong(const std::string& path, const std::vector<uint8_t>& bytes);
+// Whether a command takes song sources as well as song files.
+enum class SongSources { Refused, Compiled };
+// The start of the commands that play a song: the song at path read into
+// bytes (a source compiled first where sources are taken) and opened in
+// libzelk.  On failure what went wrong is printed ("zelk: PATH: reason", the
+// compiler's warnings and mistakes as CompileSourceFile prints them) and the
+// handle is null.
+ZelkSongHandle ReadAndOpenSong(const std::string& path, SongSources sources, std::vector<uint8_t>& bytes);

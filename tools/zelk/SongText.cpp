@@ -2,7 +2,7 @@
 #include "tools/zelk/SongText.h"
 
 #include "song/SongNotation.h"
-#include "tools/TextEscape.h"
+#include "song/TextEscape.h"
 
 #include <cstring>
 

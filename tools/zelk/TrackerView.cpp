@@ -42,7 +42,7 @@ int Digits(int value)
     return std::max(digits, 2);
 }
 
-// Where the heard buffer stood, held inside the song shown: a buffer
+// The row heard and the subsong, held inside the song shown: a buffer
 // rendered from the version before a save may lie beyond the new one.
 struct Place {
     int subsong, position, row;
@@ -52,8 +52,7 @@ Place PlaceIn(const SongText& song, const HeardState& heard)
 {
     const zelk_info& info = song.Info();
     return {std::clamp(heard.playback.subsong, 0, info.subsong_count - 1),
-            std::clamp(heard.playback.position, 0, info.position_count - 1),
-            std::clamp(heard.playback.row, 0, info.track_length - 1)};
+            std::clamp(heard.position, 0, info.position_count - 1), std::clamp(heard.row, 0, info.track_length - 1)};
 }
 
 // The width of one voice's column, its bar included; the row numbers take the rest.

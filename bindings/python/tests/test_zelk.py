@@ -1,5 +1,6 @@
 """The Python module over libzelk: renders as NumPy arrays that agree with
-the library's own outputs, settings, read-outs and errors."""
+the library's own outputs, settings, read-outs, restarts, seeks, loops and
+rows heard, and errors."""
 import gc
 import os
 import sys
@@ -154,7 +155,7 @@ def test_refused_bytes_and_bad_arguments_raise():
         song.configure(passes=0)
         with pytest.raises(ValueError):
             song.render()
-    assert zelk.version() == "1.2.0"
+    assert zelk.version() == "1.3.0"
 
 
 # Values wider than the library's C ints would wrap (2**32 + 1 reaching it as
@@ -186,6 +187,84 @@ def test_arguments_outside_the_library_range_raise_and_change_nothing(call, name
             call(song)
         assert song.measure() == before
         assert song.render().shape == (before.frames,)
+
+
+# Numbers are integers only, as the C interface takes them: a str, a float or
+# a bool is refused by name, saying so, and changes nothing.
+@pytest.mark.parametrize("call", [
+    lambda s: s.configure(rate="48000"),
+    lambda s: s.configure(rate=48000.0),
+    lambda s: s.configure(rate=48000, channels=True),
+    lambda s: s.configure(rate=48000, mute={0.0}),
+    lambda s: s.jump("1"),
+    lambda s: s.seek_frame(1.5),
+    lambda s: s.render(frames=100.0),
+    lambda s: s.measure(passes="2"),
+])
+def test_numbers_must_be_integers(call):
+    with zelk.Song.from_file(song_path(1)) as song:
+        before = song.measure()
+        with pytest.raises(TypeError, match="must be an integer"):
+            call(song)
+        assert song.render().shape == (before.frames,)
+
+
+def test_restart_is_a_newly_opened_song_and_seek_frame_a_render_from_the_start():
+    data = open(song_path(0), "rb").read()
+    with zelk.Song(data, passes=0, rate=48000) as song, zelk.Song(data, passes=0, rate=48000) as fresh:
+        straight = fresh.render(10 * 48000)
+        song.render(12345)
+        song.audition(1, 30, 1)
+        song.replace(open(song_path(2), "rb").read())
+        song.render(777)
+        song.replace(data)
+        song.restart()
+        assert np.array_equal(song.render(3 * 48000), straight[:3 * 48000])
+        for frame in (0, 1, 48000 * 2 // 50, 7 * 48000 + 13):
+            assert song.seek_frame(frame) == frame
+            assert np.array_equal(song.render(48000), straight[frame:frame + 48000])
+            assert song.row_starts[0].frame == 0
+    with zelk.Song(data) as song:
+        end = song.measure().frames
+        assert song.seek_frame(end + 1000) == end
+        assert len(song.render(100)) == 0
+
+
+def test_loop_position_plays_one_position_and_row_starts_tell_it():
+    with zelk.Song.from_file(song_path(3), passes=0) as song:
+        info = song.info
+        song.loop_position(4)
+        song.jump(4)
+        song.render(40 * 44100)
+        rows = song.row_starts
+        assert {r.position for r in rows} == {4}
+        assert [r.row for r in rows[:info.track_length]] == list(range(info.track_length))
+        assert all(a.frame < b.frame for a, b in zip(rows, rows[1:]))
+        assert song.playback().passes >= 2
+        song.loop_position(None)
+        song.render(30 * 44100)
+        assert {r.position for r in song.row_starts} - {4}
+        with pytest.raises(ValueError, match="position must be 0.."):
+            song.loop_position(info.position_count)
+
+
+def test_measure_from_counts_what_a_render_from_the_row_gives():
+    with zelk.Song.from_file(song_path(1)) as song:
+        length = song.measure_from(3, 16)
+        song.restart()
+        song.jump(3, 16)
+        assert len(song.render()) == length.frames
+        with pytest.raises(zelk.ZelkError, match="measured 0 of 1 passes"):
+            song.measure_from(3, 16, tick_budget=10)
+
+
+def test_probe_tells_songs_from_other_files_by_their_header():
+    for k in range(9):
+        with open(song_path(k), "rb") as file:
+            assert zelk.probe(file.read(zelk.PROBE_SIZE))
+    assert not zelk.probe(b"This is a text, not a song.\n")
+    assert not zelk.probe(b"")
+    assert not zelk.probe(b"ZLK\x07" + bytes(100))
 
 
 def test_a_failed_construction_leaves_nothing_to_clean_up():

@@ -1,18 +1,20 @@
-#include "tools/TextEscape.h"
+// Printable ASCII passes; the rest is replaced or escaped as the form says.
+#include "song/TextEscape.h"
 
 #include <cstdio>
 
 std::string EscapeText(std::string_view text, TextEscape form)
 {
-    std::string out = form == TextEscape::Json ? "\"" : "";
+    const bool quoted = form != TextEscape::Terminal;
+    std::string out = quoted ? "\"" : "";
     for (const unsigned char c : text) {
         const bool printable = c >= 0x20 && c < 0x7F;
         const bool quoteOrBackslash = c == '"' || c == '\\';
-        if (printable && (form == TextEscape::Terminal || !quoteOrBackslash)) {
+        if (printable && !(quoted && quoteOrBackslash)) {
             out += static_cast<char>(c);
-        } else if (form == TextEscape::Terminal) {
+        } else if (!quoted) {
             out += '?';
-        } else if (form == TextEscape::Json && quoteOrBackslash) {
+        } else if (quoteOrBackslash) {
             out += '\\';
             out += static_cast<char>(c);
         } else {
@@ -21,5 +23,5 @@ std::string EscapeText(std::string_view text, TextEscape form)
             out += escaped;
         }
     }
-    return form == TextEscape::Json ? out + "\"" : out;
+    return quoted ? out + "\"" : out;
 }
