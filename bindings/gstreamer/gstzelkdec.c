@@ -1,7 +1,6 @@
-/* The GStreamer plugin "zelk": the decoder element zelkdec and a type finder
- * for audio/x-zelk, so the desktop's players play Zelk songs.
+/* zelkdec: plays Zelk songs through libzelk.
  *
- * zelkdec stands on the non-stream audio decoder base class: a song is a
+ * It stands on the non-stream audio decoder base class: a song is a
  * whole file that libzelk opens from its bytes, and the base class already
  * gathers the file, answers position and duration queries, turns subsongs
  * into a table of contents and carries the loop count.  Only libzelk's
@@ -17,19 +16,12 @@
  * the first or the second pass, where the later passes repeat it, so its
  * cost does not grow with the loop count.
  */
+#include "gstzelkdec.h"
+
 #include <gst/audio/audio.h>
-#include <gst/audio/gstnonstreamaudiodecoder.h>
-#include <gst/gst.h>
 #include <zelk/zelk.h>
 
-#include <string.h>
-
 #define ZELK_CAPS "audio/x-zelk"
-/* A song's header: "ZLK", the version, the name table offset (2 bytes),
- * the position count (12 bits over 2 bytes), the restart position (2
- * bytes), the track length, then counts the type finder leaves alone. */
-#define ZELK_HEADER_SIZE 14
-#define ZELK_HIGHEST_VERSION 1
 /* Frames per buffer handed downstream, and per step of a seek. */
 #define ZELK_BLOCK_FRAMES 4096
 #define ZELK_MAX_CHANNELS 2
@@ -51,7 +43,7 @@ typedef struct {
     gint64 later;
 } ZelkPasses;
 
-typedef struct _GstZelkDec {
+struct _GstZelkDec {
     GstNonstreamAudioDecoder parent;
     zelk_song* song;
     int rate;
@@ -65,16 +57,15 @@ typedef struct _GstZelkDec {
     guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
     guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
     GstBuffer* bytes;   /* the song file, to open it afresh */
-} GstZelkDec;
+};
 
-typedef struct _GstZelkDecClass {
+struct _GstZelkDecClass {
     GstNonstreamAudioDecoderClass parent_class;
-} GstZelkDecClass;
+};
 
-GType gst_zelk_dec_get_type(void);
-#define GST_ZELK_DEC(obj) ((GstZelkDec*)(obj))
-
-G_DEFINE_TYPE(GstZelkDec, gst_zelk_dec, GST_TYPE_NONSTREAM_AUDIO_DECODER)
+G_DEFINE_TYPE_WITH_CODE(GstZelkDec, gst_zelk_dec, GST_TYPE_NONSTREAM_AUDIO_DECODER,
+                        GST_DEBUG_CATEGORY_INIT(zelkdec_debug, "zelkdec", 0, "Zelk song decoder"))
+GST_ELEMENT_REGISTER_DEFINE(zelkdec, "zelkdec", GST_RANK_PRIMARY, GST_TYPE_ZELK_DEC)
 
 static GstStaticPadTemplate sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ZELK_CAPS));
@@ -667,34 +658,3 @@ static void gst_zelk_dec_init(GstZelkDec* self)
     gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, clamp_seek, self,
                       NULL);
 }
-
-/* "ZLK", a known version and a header a song can have: at least one
- * position, a restart among them and steps in the tracks.  What follows is
- * left to libzelk, so a song cut short still reaches zelkdec, which names
- * what is missing. */
-static void zelk_type_find(GstTypeFind* find, gpointer user_data)
-{
-    (void)user_data;
-    const guint8* header = gst_type_find_peek(find, 0, ZELK_HEADER_SIZE);
-    if (!header || memcmp(header, "ZLK", 3) != 0 || header[3] > ZELK_HIGHEST_VERSION) return;
-    guint positions = (((guint)header[6] & 0x0f) << 8) | header[7];
-    guint restart = ((guint)header[8] << 8) | header[9];
-    guint track_length = header[10];
-    if (positions == 0 || restart >= positions || track_length == 0) return;
-    gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_LIKELY, ZELK_CAPS);
-}
-
-static gboolean plugin_init(GstPlugin* plugin)
-{
-    GST_DEBUG_CATEGORY_INIT(zelkdec_debug, "zelkdec", 0, "Zelk song decoder");
-    GstCaps* caps = gst_caps_new_empty_simple(ZELK_CAPS);
-    gboolean found = gst_type_find_register(plugin, "audio/x-zelk", GST_RANK_PRIMARY, zelk_type_find, "zlk", caps,
-                                            NULL, NULL);
-    gst_caps_unref(caps);
-    return found && gst_element_register(plugin, "zelkdec", GST_RANK_PRIMARY, gst_zelk_dec_get_type());
-}
-
-/* The source package GStreamer names as the plugin's origin. */
-#define PACKAGE "zonatrak"
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zelk, "Plays Zelk tracker songs", plugin_init,
-                  ZELK_PLUGIN_VERSION, "Proprietary", "Zonatrak", "https://zonatrak.invalid/")
