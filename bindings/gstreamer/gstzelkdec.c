@@ -10,6 +10,11 @@
  * the element offers the steady output mode alone: the position grows
  * through every pass and the stream ends after the last one.
  *
+ * Seeking and changing subsong work on the song as opened: zelk_restart
+ * starts a subsong as a newly opened song starts it, and zelk_seek_frame
+ * plays up to a frame without mixing it, so what follows is, sample for
+ * sample, what playing from the start gives there.
+ *
  * Every length is measured within a budget of ticks: a valid song can have
  * 255 subsongs whose passes run ten minutes each at 350 ticks a second, and
  * players give up on a file that takes seconds to open.  A seek lands in
@@ -22,9 +27,8 @@
 #include <zelk/zelk.h>
 
 #define ZELK_CAPS "audio/x-zelk"
-/* Frames per buffer handed downstream, and per step of a seek. */
-#define ZELK_BLOCK_FRAMES 4096
-#define ZELK_MAX_CHANNELS 2
+/* Frames per buffer handed downstream. */
+#define ZELK_BUFFER_FRAMES 4096
 /* A pass ends after ten minutes at the latest. */
 #define ZELK_MAX_PASS_SECONDS 600
 /* The ticks the table of contents may measure: every subsong's first pass
@@ -56,7 +60,6 @@ struct _GstZelkDec {
     int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
     guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
     guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
-    GstBuffer* bytes;   /* the song file, to open it afresh */
 };
 
 struct _GstZelkDecClass {
@@ -96,19 +99,26 @@ static int passes_left(const GstZelkDec* self)
     return self->skipped_passes < (guint64)passes ? passes - (int)self->skipped_passes : 1;
 }
 
-/* libzelk renders blocks of 40 ms: ticks_per_second / 25 ticks make
- * rate / 25 frames. */
-static guint64 frames_of_ticks(const GstZelkDec* self, guint64 ticks)
+/* libzelk renders in blocks of 40 ms, ticks_per_second / 25 ticks in
+ * rate / 25 frames, and hands out whole the block in which the last pass
+ * ends (libzelk(3)).  It measures passes in ticks; these give their frames
+ * for any number of passes, which it would take as many passes of work to
+ * measure. */
+static guint64 ticks_per_block(const GstZelkDec* self)
 {
-    return gst_util_uint64_scale(ticks, (guint64)(self->rate / 25), (guint64)(self->ticks_per_second / 25));
+    return (guint64)(self->ticks_per_second / 25);
+}
+
+static guint64 frames_per_block(const GstZelkDec* self)
+{
+    return (guint64)(self->rate / 25);
 }
 
 /* The frames heard up to a tick: the stream ends with the block that holds
  * the song's last tick, as zelk_measure counts. */
 static guint64 frames_heard(const GstZelkDec* self, guint64 ticks)
 {
-    guint64 ticks_per_block = (guint64)(self->ticks_per_second / 25);
-    return (ticks + ticks_per_block - 1) / ticks_per_block * (guint64)(self->rate / 25);
+    return (ticks + ticks_per_block(self) - 1) / ticks_per_block(self) * frames_per_block(self);
 }
 
 /* Ticks of all the passes asked for of a subsong; -1 for ever or where its
@@ -202,61 +212,56 @@ static guint64 end_frame(const GstZelkDec* self)
     return ticks < 0 ? G_MAXUINT64 : frames_heard(self, (guint64)ticks);
 }
 
-/* Opens the song afresh at a subsong: the voices of a song that has played
- * sound on into a subsong started on the same handle, so only a new one
- * starts as zelk render does. */
+/* Starts a subsong as a newly opened song starts it. */
 static gboolean start_subsong(GstZelkDec* self, int subsong)
 {
-    GstMapInfo map;
-    if (subsong < 0 || subsong >= self->subsong_count || !gst_buffer_map(self->bytes, &map, GST_MAP_READ)) {
-        return FALSE;
-    }
-    zelk_song* song = zelk_open(map.data, map.size, NULL, 0);
-    gst_buffer_unmap(self->bytes, &map);
-    if (!song) return FALSE;
-    zelk_close(self->song);
-    self->song = song;
-    zelk_set_sample_rate(song, self->rate);
-    zelk_set_channels(song, self->channels);
-    self->skipped_passes = 0;
-    zelk_set_passes(song, passes_left(self));
-    zelk_select_subsong(song, subsong);
+    if (zelk_restart(self->song, subsong) != ZELK_OK) return FALSE;
     self->subsong = subsong;
     self->played = 0;
+    self->skipped_passes = 0;
     measure_playing(self);
+    zelk_set_passes(self->song, passes_left(self));
     return TRUE;
 }
 
-/* Plays the subsong from its start up to a frame (at most its end), as
- * rendering straight through would reach it: a song's state at a time is
- * the sum of every tick before.  A frame past the second pass is reached at
- * the same place of the second, which the later passes repeat, and libzelk
- * is asked for as many fewer passes as were skipped. */
-static void skip_to(GstZelkDec* self, guint64 frame)
+/* The later passes a seek to a frame skips: where the song plays three
+ * passes or more, a frame past its second is reached at the same place of
+ * the second, which the later passes repeat. */
+static guint64 passes_to_skip(const GstZelkDec* self, guint64 frame)
 {
-    float scratch[ZELK_BLOCK_FRAMES * ZELK_MAX_CHANNELS];
-    start_subsong(self, self->subsong);
-    frame = MIN(frame, end_frame(self));
     const ZelkPasses* measured = &self->passes[self->subsong];
     int passes = passes_of(self->num_loops);
-    guint64 tick = gst_util_uint64_scale(frame, (guint64)(self->ticks_per_second / 25), (guint64)(self->rate / 25));
+    if ((passes != 0 && passes <= 2) || measured->first < 0 || measured->later <= 0) return 0;
+    guint64 tick = gst_util_uint64_scale(frame, ticks_per_block(self), frames_per_block(self));
+    if (tick < (guint64)(measured->first + measured->later)) return 0;
+    guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
+    return passes == 0 ? skipped : MIN(skipped, (guint64)(passes - 2));
+}
+
+/* Moves to a frame of the subsong, at most the end of the passes asked
+ * for.  The passes a seek skips are not played at all, so its cost does not
+ * grow with the loop count: libzelk is asked for as many fewer passes, and
+ * seeks to the same place of the second.  They are skipped in whole blocks,
+ * so that the stream still ends where the passes asked for end. */
+static void seek_to(GstZelkDec* self, guint64 frame)
+{
+    frame = MIN(frame, end_frame(self));
+    self->skipped_passes = passes_to_skip(self, frame);
+    zelk_set_passes(self->song, passes_left(self));
     guint64 skipped_frames = 0;
-    if ((passes == 0 || passes > 2) && measured->first >= 0 && measured->later > 0 &&
-        tick >= (guint64)(measured->first + measured->later)) {
-        guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
-        if (passes > 0) skipped = MIN(skipped, (guint64)(passes - 2));
-        self->skipped_passes = skipped;
-        zelk_set_passes(self->song, passes_left(self));
-        skipped_frames = frames_of_ticks(self, skipped * (guint64)measured->later);
+    if (self->skipped_passes > 0) {
+        guint64 skipped_ticks = self->skipped_passes * (guint64)self->passes[self->subsong].later;
+        skipped_frames = skipped_ticks / ticks_per_block(self) * frames_per_block(self);
     }
-    guint64 rendered = 0;
-    while (skipped_frames + rendered < frame) {
-        guint64 left = frame - skipped_frames - rendered;
-        int given = render(self, scratch, left < ZELK_BLOCK_FRAMES ? (int)left : ZELK_BLOCK_FRAMES);
-        if (given <= 0) break;
-        rendered += (guint64)given;
-    }
-    self->played = skipped_frames + rendered;
+    long long reached = zelk_seek_frame(self->song, (long long)(frame - skipped_frames));
+    self->played = skipped_frames + (reached > 0 ? (guint64)reached : 0);
+}
+
+/* Gives libzelk the output chosen. */
+static void apply_output(GstZelkDec* self)
+{
+    zelk_set_sample_rate(self->song, self->rate);
+    zelk_set_channels(self->song, self->channels);
 }
 
 /* A subsong the song lacks is refused with a warning, and what plays goes
@@ -276,7 +281,6 @@ static void forget_song(GstZelkDec* self)
     zelk_close(self->song);
     self->song = NULL;
     g_clear_pointer(&self->passes, g_free);
-    gst_clear_buffer(&self->bytes);
 }
 
 static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, GstBuffer* source_data,
@@ -302,8 +306,8 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
         return FALSE;
     }
 
-    self->bytes = gst_buffer_ref(source_data);
     choose_output(self);
+    apply_output(self);
     self->num_loops = *initial_num_loops;
 
     zelk_info info;
@@ -321,7 +325,7 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
     }
     start_subsong(self, (int)initial_subsong);
     if (GST_CLOCK_TIME_IS_VALID(*initial_position) && *initial_position > 0) {
-        skip_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
+        seek_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
         *initial_position = frames_to_time(self, self->played);
     }
     *initial_output_mode = GST_NONSTREAM_AUDIO_OUTPUT_MODE_STEADY;
@@ -341,8 +345,8 @@ static gboolean gst_zelk_dec_negotiate(GstNonstreamAudioDecoder* dec)
     choose_output(self);
     GST_DEBUG_OBJECT(self, "output: %d Hz, %d channels, %s", self->rate, self->channels, self->floats ? "F32" : "S16");
     if (self->rate != rate || self->channels != channels || self->floats != floats) {
-        guint64 frame = gst_util_uint64_scale_int_round(self->played, self->rate, rate);
-        skip_to(self, frame);
+        apply_output(self);
+        seek_to(self, gst_util_uint64_scale_int_round(self->played, self->rate, rate));
         gst_audio_info_set_format(&dec->output_audio_info, self->floats ? GST_AUDIO_FORMAT_F32 : GST_AUDIO_FORMAT_S16,
                                   self->rate, self->channels, NULL);
     }
@@ -352,7 +356,7 @@ static gboolean gst_zelk_dec_negotiate(GstNonstreamAudioDecoder* dec)
 static gboolean gst_zelk_dec_seek(GstNonstreamAudioDecoder* dec, GstClockTime* new_position)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
-    skip_to(self, gst_util_uint64_scale_int_round(*new_position, self->rate, GST_SECOND));
+    seek_to(self, gst_util_uint64_scale_int_round(*new_position, self->rate, GST_SECOND));
     *new_position = frames_to_time(self, self->played);
     return TRUE;
 }
@@ -508,15 +512,15 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
     GstZelkDec* self = GST_ZELK_DEC(dec);
     if (needs_new_output(self) && !gst_zelk_dec_negotiate(dec)) return FALSE;
     gsize frame_size = (gsize)self->channels * (self->floats ? sizeof(float) : sizeof(int16_t));
-    GstBuffer* out = gst_nonstream_audio_decoder_allocate_output_buffer(dec, ZELK_BLOCK_FRAMES * frame_size);
+    GstBuffer* out = gst_nonstream_audio_decoder_allocate_output_buffer(dec, ZELK_BUFFER_FRAMES * frame_size);
     if (!out) return FALSE;
     GstMapInfo map;
     if (!gst_buffer_map(out, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(out);
         return FALSE;
     }
-    int given = render(self, map.data, ZELK_BLOCK_FRAMES);
-    while (given <= 0 && end_stream(self)) given = render(self, map.data, ZELK_BLOCK_FRAMES);
+    int given = render(self, map.data, ZELK_BUFFER_FRAMES);
+    while (given <= 0 && end_stream(self)) given = render(self, map.data, ZELK_BUFFER_FRAMES);
     gst_buffer_unmap(out, &map);
     if (given <= 0) {
         gst_buffer_unref(out);
