@@ -20,6 +20,9 @@
  * players give up on a file that takes seconds to open.  A seek lands in
  * the first or the second pass, where the later passes repeat it, so its
  * cost does not grow with the loop count.
+ *
+ * For players that follow the song as a tracker does, the element posts,
+ * when asked to, a message for every row as it begins: see post_rows.
  */
 #include "gstzelkdec.h"
 
@@ -60,6 +63,13 @@ struct _GstZelkDec {
     int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
     guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
     guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
+    gint post_rows;         /* the property; atomic */
+    /* The rows begun in the buffer being handed downstream and the frame it
+     * starts at, for post_rows: decode writes them and the push that
+     * follows reads them, both in the streaming thread. */
+    zelk_row_start rows[ZELK_MAX_ROW_STARTS];
+    int row_count;
+    guint64 rows_from;
 };
 
 struct _GstZelkDecClass {
@@ -527,13 +537,16 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
         return FALSE;
     }
     gst_buffer_set_size(out, (gsize)given * frame_size);
+    self->row_count =
+        g_atomic_int_get(&self->post_rows) ? zelk_get_row_starts(self->song, self->rows, ZELK_MAX_ROW_STARTS) : 0;
+    self->rows_from = self->played;
     self->played += (guint64)given;
     *buffer = out;
     *num_samples = (guint)given;
     return TRUE;
 }
 
-enum { PROP_0, PROP_CURRENT_SUBSONG };
+enum { PROP_0, PROP_CURRENT_SUBSONG, PROP_POST_ROWS };
 
 /* current-subsong is the base class's, which refuses a subsong the song
  * lacks without a word: it is refused here first, with a warning.  Before
@@ -542,6 +555,10 @@ static void gst_zelk_dec_set_property(GObject* object, guint id, const GValue* v
 {
     GstZelkDec* self = GST_ZELK_DEC(object);
     GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id == PROP_POST_ROWS) {
+        g_atomic_int_set(&self->post_rows, g_value_get_boolean(value));
+        return;
+    }
     if (id != PROP_CURRENT_SUBSONG) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -561,6 +578,10 @@ static void gst_zelk_dec_set_property(GObject* object, guint id, const GValue* v
 static void gst_zelk_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id == PROP_POST_ROWS) {
+        g_value_set_boolean(value, g_atomic_int_get(&GST_ZELK_DEC(object)->post_rows));
+        return;
+    }
     if (id != PROP_CURRENT_SUBSONG) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -585,6 +606,12 @@ static void gst_zelk_dec_class_init(GstZelkDecClass* klass)
     object_class->set_property = gst_zelk_dec_set_property;
     object_class->get_property = gst_zelk_dec_get_property;
     g_object_class_override_property(object_class, PROP_CURRENT_SUBSONG, "current-subsong");
+    g_object_class_install_property(
+        object_class, PROP_POST_ROWS,
+        g_param_spec_boolean("post-rows", "Post rows",
+                             "Post a \"zelk-row\" element message for every row of the song as it begins: its "
+                             "position, its row, and the stream and running time it begins at",
+                             FALSE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(element_class, "Zelk song decoder", "Codec/Decoder/Audio",
@@ -652,6 +679,33 @@ static GstPadProbeReturn clamp_seek(GstPad* pad, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
+/* With post-rows, the rows begun in a buffer are posted as it goes
+ * downstream, in the segment it goes out in: "zelk-row" element messages
+ * with the position, the row, and the stream and running time each begins
+ * at.  The decoder runs ahead of what is heard, so a
+ * player shows a row when its clock reaches the row's running time, as
+ * with the level element's messages. */
+static GstPadProbeReturn post_rows(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
+{
+    (void)info;
+    GstZelkDec* self = GST_ZELK_DEC(user_data);
+    GstEvent* event = self->row_count > 0 ? gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0) : NULL;
+    if (!event) return GST_PAD_PROBE_OK;
+    const GstSegment* segment;
+    gst_event_parse_segment(event, &segment);
+    for (int k = 0; k < self->row_count; ++k) {
+        GstClockTime time = frames_to_time(self, self->rows_from + (guint64)self->rows[k].frame);
+        GstStructure* row = gst_structure_new(
+            "zelk-row", "position", G_TYPE_INT, self->rows[k].position, "row", G_TYPE_INT, self->rows[k].row,
+            "stream-time", G_TYPE_UINT64, gst_segment_to_stream_time(segment, GST_FORMAT_TIME, time), "running-time",
+            G_TYPE_UINT64, gst_segment_to_running_time(segment, GST_FORMAT_TIME, time), NULL);
+        gst_element_post_message(GST_ELEMENT(self), gst_message_new_element(GST_OBJECT(self), row));
+    }
+    self->row_count = 0;
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
+}
+
 static void gst_zelk_dec_init(GstZelkDec* self)
 {
     self->rate = ZELK_DEFAULT_SAMPLE_RATE;
@@ -661,4 +715,5 @@ static void gst_zelk_dec_init(GstZelkDec* self)
                       NULL);
     gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, clamp_seek, self,
                       NULL);
+    gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_BUFFER, post_rows, self, NULL);
 }
