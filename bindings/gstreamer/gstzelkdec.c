@@ -59,9 +59,9 @@ struct _GstZelkDec {
     int ticks_per_second;
     int subsong;
     int subsong_count;
-    ZelkPasses* passes; /* one a subsong */
-    int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
-    guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
+    ZelkPasses* passes;     /* one a subsong */
+    int num_loops;          /* as the base class counts them: -1 for ever, n plays n + 1 passes */
+    guint64 played;         /* frames heard since the subsong started, the passes a seek skipped among them */
     guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
     gint post_rows;         /* the property; atomic */
     /* The rows begun in the buffer being handed downstream and the frame it
@@ -83,10 +83,13 @@ GST_ELEMENT_REGISTER_DEFINE(zelkdec, "zelkdec", GST_RANK_PRIMARY, GST_TYPE_ZELK_
 static GstStaticPadTemplate sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ZELK_CAPS));
 
+/* The caps as GStreamer writes them. */
+/* clang-format off */
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("audio/x-raw, format = (string) { " GST_AUDIO_NE(S16) ", " GST_AUDIO_NE(F32) " }, "
                     "layout = (string) interleaved, rate = (int) [ 8000, 192000 ], channels = (int) [ 1, 2 ]"));
+/* clang-format on */
 
 static GstClockTime frames_to_time(const GstZelkDec* self, guint64 frames)
 {
@@ -383,8 +386,7 @@ static GstTagList* gst_zelk_dec_get_main_tags(GstNonstreamAudioDecoder* dec)
     GstTagList* tags = gst_tag_list_new_empty();
     const char* name = zelk_song_name(self->song);
     if (name && *name) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, name, NULL);
-    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_AUDIO_CODEC, "Zelk", GST_TAG_CONTAINER_FORMAT, "Zelk",
-                     NULL);
+    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_AUDIO_CODEC, "Zelk", GST_TAG_CONTAINER_FORMAT, "Zelk", NULL);
 
     gint64 pass = self->passes[self->subsong].first;
     if (pass >= 0) {
@@ -399,7 +401,8 @@ static GstTagList* gst_zelk_dec_get_main_tags(GstNonstreamAudioDecoder* dec)
     GString* instruments = g_string_new(NULL);
     for (int n = 1; n <= info.instrument_count; ++n) {
         const char* instrument = zelk_instrument_name(self->song, n);
-        if (instrument && *instrument) g_string_append_printf(instruments, "%s%s", instruments->len ? "\n" : "", instrument);
+        if (instrument && *instrument)
+            g_string_append_printf(instruments, "%s%s", instruments->len ? "\n" : "", instrument);
     }
     if (instruments->len) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COMMENT, instruments->str, NULL);
     g_string_free(instruments, TRUE);
