@@ -118,9 +118,16 @@ class Player:
         self.pipeline.set_state(Gst.State.NULL)
 
 
-def test_seeks_to_the_sample_and_shows_subsongs_as_a_table_of_contents(song):
-    player = Player(f"filesrc location={song} ! decodebin ! audio/x-raw,format=S16LE,rate=44100,channels=1 ! "
-                    "fakesink name=out signal-handoffs=true sync=false")
+# Seeks to a frame inside a row, to the first frame of a row (row 1 begins
+# at 0.12 s) and into a subsong: from there on, the samples are those of a
+# render from the start.
+@pytest.mark.parametrize("middle, options, seconds", [
+    ("decodebin ! audio/x-raw,format=S16LE,rate=44100,channels=1", [], 2.5),
+    ("decodebin ! audio/x-raw,format=S16LE,rate=48000,channels=2", ["--rate", "48000", "--stereo"], 0.12),
+    ("zelkdec current-subsong=1 ! audio/x-raw,format=S16LE,rate=44100,channels=1", ["--subsong", "1"], 1.0),
+])
+def test_seeks_to_the_sample_and_shows_subsongs_as_a_table_of_contents(song, middle, options, seconds):
+    player = Player(f"filesrc location={song} ! {middle} ! fakesink name=out signal-handoffs=true sync=false")
     player.pipeline.set_state(Gst.State.PAUSED)
     toc = player.wait(Gst.MessageType.TOC)
     assert toc.type == Gst.MessageType.TOC
@@ -128,7 +135,6 @@ def test_seeks_to_the_sample_and_shows_subsongs_as_a_table_of_contents(song):
     assert [entry.get_start_stop_times()[1:] for entry in entries] == [(0, 5760000000), (0, 5760000000)]
     assert player.pipeline.get_state(TIMEOUT * Gst.SECOND)[0] == Gst.StateChangeReturn.SUCCESS
 
-    seconds = 2.5
     assert player.pipeline.seek_simple(Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE,
                                        int(seconds * Gst.SECOND))
     player.pipeline.get_state(TIMEOUT * Gst.SECOND)
@@ -137,8 +143,57 @@ def test_seeks_to_the_sample_and_shows_subsongs_as_a_table_of_contents(song):
     ended = player.wait()
     player.stop()
     assert ended.type == Gst.MessageType.EOS, ended.parse_error()
-    whole = render(song)
-    assert bytes(player.samples) == whole[int(seconds * 44100) * 2:]
+    whole = render(song, *options)
+    rate, channels = (48000, 2) if "--stereo" in options else (44100, 1)
+    assert bytes(player.samples) == whole[round(seconds * rate) * 2 * channels:]
+
+
+def test_a_subsong_chosen_after_playing_starts_as_a_newly_opened_song(song):
+    """The subsong chosen once the song has played a while sounds as zelk
+    render plays it, the voices' phases and noise as a new song has them."""
+    player = Player(f"filesrc location={song} ! zelkdec name=dec ! fakesink name=out signal-handoffs=true sync=false")
+    player.pipeline.set_state(Gst.State.PAUSED)
+    assert player.pipeline.get_state(TIMEOUT * Gst.SECOND)[0] == Gst.StateChangeReturn.SUCCESS
+    player.pipeline.get_by_name("dec").set_property("current-subsong", 1)
+    assert player.pipeline.get_state(TIMEOUT * Gst.SECOND)[0] == Gst.StateChangeReturn.SUCCESS
+    player.samples.clear()
+    player.pipeline.set_state(Gst.State.PLAYING)
+    ended = player.wait()
+    player.stop()
+    assert ended.type == Gst.MessageType.EOS, ended.parse_error()
+    assert bytes(player.samples) == render(song, "--subsong", "1")
+
+
+def rows_posted(player, *seek):
+    """The zelk-row messages of the song from the start or from a seek to
+    it, to the end: (position, row, stream time, running time)."""
+    player.pipeline.set_state(Gst.State.PAUSED)
+    assert player.pipeline.get_state(TIMEOUT * Gst.SECOND)[0] == Gst.StateChangeReturn.SUCCESS
+    if seek:
+        while player.pipeline.get_bus().pop_filtered(Gst.MessageType.ELEMENT):
+            pass  # the preroll's
+        assert player.pipeline.seek_simple(Gst.Format.TIME, Gst.SeekFlags.FLUSH, seek[0])
+    player.pipeline.set_state(Gst.State.PLAYING)
+    rows = []
+    while player.wait(Gst.MessageType.ELEMENT).type == Gst.MessageType.ELEMENT:
+        row = player.messages[-1].get_structure()
+        assert row.get_name() == "zelk-row"
+        rows.append(tuple(row.get_value(field) for field in ("position", "row", "stream-time", "running-time")))
+    player.stop()
+    assert player.messages[-1].type == Gst.MessageType.EOS, player.messages[-1].parse_error()
+    return rows
+
+
+def test_posts_every_row_as_it_begins_with_its_time(song):
+    """example.zsrc: three positions of 16 rows at 6 ticks (0.12 s) a row.
+    After a seek the row playing there comes first, at the seek's time."""
+    pipeline = f"filesrc location={song} ! zelkdec post-rows=true ! fakesink sync=false"
+    step = 120 * Gst.MSECOND
+    assert rows_posted(Player(pipeline)) == [(k // 16, k % 16, k * step, k * step) for k in range(48)]
+    seek = 2500 * Gst.MSECOND  # row 20 began at 2.4 s
+    after = rows_posted(Player(pipeline), seek)
+    assert after[:3] == [(1, 4, seek, 0), (1, 5, 21 * step, 21 * step - seek), (1, 6, 22 * step, 22 * step - seek)]
+    assert len(after) == 48 - 20
 
 
 def test_loops_for_ever_when_asked(song):
@@ -282,6 +337,41 @@ def test_bad_files_give_the_reason_on_the_bus(song, name, make, reason):
     assert message.type == Gst.MessageType.ERROR, name
     error, debug = message.parse_error()
     assert reason in error.message or reason in (debug or ""), (name, error.message, debug)
+
+
+def found_songs(*paths):
+    """Whether gst-typefind-1.0 finds each file a song (other type finders
+    may take a file the song's does not)."""
+    result = run("gst-typefind-1.0", *map(str, paths))
+    found = dict(line.rsplit(" - ", 1) for line in result.stdout.splitlines() if " - " in line)
+    return [found.get(str(path)) == "audio/x-zelk" for path in paths]
+
+
+def test_the_type_finder_takes_what_the_header_allows(song, tmp_path):
+    """The nine songs and a song whose header is sound (cut short, too
+    large: zelkdec names the fault) are songs; a file whose header alone
+    refuses it is not."""
+    songs = []
+    for number in range(9):
+        songs.append(tmp_path / f"{number}.zlk")
+        subprocess.run([ZELK, "compile", f"{SOURCE}/assets/songs/{number}.zsrc", "-o", str(songs[-1])], check=True)
+    header = song.read_bytes()
+    positions = ((header[6] & 0x0f) << 8) | header[7]  # 12 bits, under 4 of something else
+    cases = {
+        "cut short": (header[:100], True),
+        "too large": (header + bytes(65536 - len(header)), True),
+        "not a song": (b"This is a text, not a song.\n" * 4, False),
+        "empty": (b"", False),
+        "shorter than a header": (header[:13], False),
+        "an unknown version": (header[:3] + b"\x02" + header[4:], False),
+        "no positions": (header[:6] + bytes([header[6] & 0xf0, 0]) + header[8:], False),
+        "a restart beyond the last position": (header[:8] + struct.pack(">H", positions) + header[10:], False),
+    }
+    for name, (data, _) in cases.items():
+        (tmp_path / name).write_bytes(data)
+    assert found_songs(*songs) == [True] * 9
+    assert dict(zip(cases, found_songs(*(tmp_path / name for name in cases)))) == \
+        {name: song for name, (_, song) in cases.items()}
 
 
 @pytest.mark.parametrize("when, lacking, playing", [("before the song opens", 2, 0), ("while subsong 1 plays", 7, 1)])

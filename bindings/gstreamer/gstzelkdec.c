@@ -1,7 +1,6 @@
-/* The GStreamer plugin "zelk": the decoder element zelkdec and a type finder
- * for audio/x-zelk, so the desktop's players play Zelk songs.
+/* zelkdec: plays Zelk songs through libzelk.
  *
- * zelkdec stands on the non-stream audio decoder base class: a song is a
+ * It stands on the non-stream audio decoder base class: a song is a
  * whole file that libzelk opens from its bytes, and the base class already
  * gathers the file, answers position and duration queries, turns subsongs
  * into a table of contents and carries the loop count.  Only libzelk's
@@ -11,28 +10,28 @@
  * the element offers the steady output mode alone: the position grows
  * through every pass and the stream ends after the last one.
  *
+ * Seeking and changing subsong work on the song as opened: zelk_restart
+ * starts a subsong as a newly opened song starts it, and zelk_seek_frame
+ * plays up to a frame without mixing it, so what follows is, sample for
+ * sample, what playing from the start gives there.
+ *
  * Every length is measured within a budget of ticks: a valid song can have
  * 255 subsongs whose passes run ten minutes each at 350 ticks a second, and
  * players give up on a file that takes seconds to open.  A seek lands in
  * the first or the second pass, where the later passes repeat it, so its
  * cost does not grow with the loop count.
+ *
+ * For players that follow the song as a tracker does, the element posts,
+ * when asked to, a message for every row as it begins: see post_rows.
  */
+#include "gstzelkdec.h"
+
 #include <gst/audio/audio.h>
-#include <gst/audio/gstnonstreamaudiodecoder.h>
-#include <gst/gst.h>
 #include <zelk/zelk.h>
 
-#include <string.h>
-
 #define ZELK_CAPS "audio/x-zelk"
-/* A song's header: "ZLK", the version, the name table offset (2 bytes),
- * the position count (12 bits over 2 bytes), the restart position (2
- * bytes), the track length, then counts the type finder leaves alone. */
-#define ZELK_HEADER_SIZE 14
-#define ZELK_HIGHEST_VERSION 1
-/* Frames per buffer handed downstream, and per step of a seek. */
-#define ZELK_BLOCK_FRAMES 4096
-#define ZELK_MAX_CHANNELS 2
+/* Frames per buffer handed downstream. */
+#define ZELK_BUFFER_FRAMES 4096
 /* A pass ends after ten minutes at the latest. */
 #define ZELK_MAX_PASS_SECONDS 600
 /* The ticks the table of contents may measure: every subsong's first pass
@@ -51,7 +50,7 @@ typedef struct {
     gint64 later;
 } ZelkPasses;
 
-typedef struct _GstZelkDec {
+struct _GstZelkDec {
     GstNonstreamAudioDecoder parent;
     zelk_song* song;
     int rate;
@@ -60,29 +59,37 @@ typedef struct _GstZelkDec {
     int ticks_per_second;
     int subsong;
     int subsong_count;
-    ZelkPasses* passes; /* one a subsong */
-    int num_loops;      /* as the base class counts them: -1 for ever, n plays n + 1 passes */
-    guint64 played;     /* frames heard since the subsong started, the passes a seek skipped among them */
+    ZelkPasses* passes;     /* one a subsong */
+    int num_loops;          /* as the base class counts them: -1 for ever, n plays n + 1 passes */
+    guint64 played;         /* frames heard since the subsong started, the passes a seek skipped among them */
     guint64 skipped_passes; /* later passes a seek skipped, landing in the same place of the second */
-    GstBuffer* bytes;   /* the song file, to open it afresh */
-} GstZelkDec;
+    gint post_rows;         /* the property; atomic */
+    /* The rows begun in the buffer being handed downstream and the frame it
+     * starts at, for post_rows: decode writes them and the push that
+     * follows reads them, both in the streaming thread. */
+    zelk_row_start rows[ZELK_MAX_ROW_STARTS];
+    int row_count;
+    guint64 rows_from;
+};
 
-typedef struct _GstZelkDecClass {
+struct _GstZelkDecClass {
     GstNonstreamAudioDecoderClass parent_class;
-} GstZelkDecClass;
+};
 
-GType gst_zelk_dec_get_type(void);
-#define GST_ZELK_DEC(obj) ((GstZelkDec*)(obj))
-
-G_DEFINE_TYPE(GstZelkDec, gst_zelk_dec, GST_TYPE_NONSTREAM_AUDIO_DECODER)
+G_DEFINE_TYPE_WITH_CODE(GstZelkDec, gst_zelk_dec, GST_TYPE_NONSTREAM_AUDIO_DECODER,
+                        GST_DEBUG_CATEGORY_INIT(zelkdec_debug, "zelkdec", 0, "Zelk song decoder"))
+GST_ELEMENT_REGISTER_DEFINE(zelkdec, "zelkdec", GST_RANK_PRIMARY, GST_TYPE_ZELK_DEC)
 
 static GstStaticPadTemplate sink_template =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(ZELK_CAPS));
 
+/* The caps as GStreamer writes them. */
+/* clang-format off */
 static GstStaticPadTemplate src_template = GST_STATIC_PAD_TEMPLATE(
     "src", GST_PAD_SRC, GST_PAD_ALWAYS,
     GST_STATIC_CAPS("audio/x-raw, format = (string) { " GST_AUDIO_NE(S16) ", " GST_AUDIO_NE(F32) " }, "
                     "layout = (string) interleaved, rate = (int) [ 8000, 192000 ], channels = (int) [ 1, 2 ]"));
+/* clang-format on */
 
 static GstClockTime frames_to_time(const GstZelkDec* self, guint64 frames)
 {
@@ -105,19 +112,26 @@ static int passes_left(const GstZelkDec* self)
     return self->skipped_passes < (guint64)passes ? passes - (int)self->skipped_passes : 1;
 }
 
-/* libzelk renders blocks of 40 ms: ticks_per_second / 25 ticks make
- * rate / 25 frames. */
-static guint64 frames_of_ticks(const GstZelkDec* self, guint64 ticks)
+/* libzelk renders in blocks of 40 ms, ticks_per_second / 25 ticks in
+ * rate / 25 frames, and hands out whole the block in which the last pass
+ * ends (libzelk(3)).  It measures passes in ticks; these give their frames
+ * for any number of passes, which it would take as many passes of work to
+ * measure. */
+static guint64 ticks_per_block(const GstZelkDec* self)
 {
-    return gst_util_uint64_scale(ticks, (guint64)(self->rate / 25), (guint64)(self->ticks_per_second / 25));
+    return (guint64)(self->ticks_per_second / 25);
+}
+
+static guint64 frames_per_block(const GstZelkDec* self)
+{
+    return (guint64)(self->rate / 25);
 }
 
 /* The frames heard up to a tick: the stream ends with the block that holds
  * the song's last tick, as zelk_measure counts. */
 static guint64 frames_heard(const GstZelkDec* self, guint64 ticks)
 {
-    guint64 ticks_per_block = (guint64)(self->ticks_per_second / 25);
-    return (ticks + ticks_per_block - 1) / ticks_per_block * (guint64)(self->rate / 25);
+    return (ticks + ticks_per_block(self) - 1) / ticks_per_block(self) * frames_per_block(self);
 }
 
 /* Ticks of all the passes asked for of a subsong; -1 for ever or where its
@@ -211,61 +225,56 @@ static guint64 end_frame(const GstZelkDec* self)
     return ticks < 0 ? G_MAXUINT64 : frames_heard(self, (guint64)ticks);
 }
 
-/* Opens the song afresh at a subsong: the voices of a song that has played
- * sound on into a subsong started on the same handle, so only a new one
- * starts as zelk render does. */
+/* Starts a subsong as a newly opened song starts it. */
 static gboolean start_subsong(GstZelkDec* self, int subsong)
 {
-    GstMapInfo map;
-    if (subsong < 0 || subsong >= self->subsong_count || !gst_buffer_map(self->bytes, &map, GST_MAP_READ)) {
-        return FALSE;
-    }
-    zelk_song* song = zelk_open(map.data, map.size, NULL, 0);
-    gst_buffer_unmap(self->bytes, &map);
-    if (!song) return FALSE;
-    zelk_close(self->song);
-    self->song = song;
-    zelk_set_sample_rate(song, self->rate);
-    zelk_set_channels(song, self->channels);
-    self->skipped_passes = 0;
-    zelk_set_passes(song, passes_left(self));
-    zelk_select_subsong(song, subsong);
+    if (zelk_restart(self->song, subsong) != ZELK_OK) return FALSE;
     self->subsong = subsong;
     self->played = 0;
+    self->skipped_passes = 0;
     measure_playing(self);
+    zelk_set_passes(self->song, passes_left(self));
     return TRUE;
 }
 
-/* Plays the subsong from its start up to a frame (at most its end), as
- * rendering straight through would reach it: a song's state at a time is
- * the sum of every tick before.  A frame past the second pass is reached at
- * the same place of the second, which the later passes repeat, and libzelk
- * is asked for as many fewer passes as were skipped. */
-static void skip_to(GstZelkDec* self, guint64 frame)
+/* The later passes a seek to a frame skips: where the song plays three
+ * passes or more, a frame past its second is reached at the same place of
+ * the second, which the later passes repeat. */
+static guint64 passes_to_skip(const GstZelkDec* self, guint64 frame)
 {
-    float scratch[ZELK_BLOCK_FRAMES * ZELK_MAX_CHANNELS];
-    start_subsong(self, self->subsong);
-    frame = MIN(frame, end_frame(self));
     const ZelkPasses* measured = &self->passes[self->subsong];
     int passes = passes_of(self->num_loops);
-    guint64 tick = gst_util_uint64_scale(frame, (guint64)(self->ticks_per_second / 25), (guint64)(self->rate / 25));
+    if ((passes != 0 && passes <= 2) || measured->first < 0 || measured->later <= 0) return 0;
+    guint64 tick = gst_util_uint64_scale(frame, ticks_per_block(self), frames_per_block(self));
+    if (tick < (guint64)(measured->first + measured->later)) return 0;
+    guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
+    return passes == 0 ? skipped : MIN(skipped, (guint64)(passes - 2));
+}
+
+/* Moves to a frame of the subsong, at most the end of the passes asked
+ * for.  The passes a seek skips are not played at all, so its cost does not
+ * grow with the loop count: libzelk is asked for as many fewer passes, and
+ * seeks to the same place of the second.  They are skipped in whole blocks,
+ * so that the stream still ends where the passes asked for end. */
+static void seek_to(GstZelkDec* self, guint64 frame)
+{
+    frame = MIN(frame, end_frame(self));
+    self->skipped_passes = passes_to_skip(self, frame);
+    zelk_set_passes(self->song, passes_left(self));
     guint64 skipped_frames = 0;
-    if ((passes == 0 || passes > 2) && measured->first >= 0 && measured->later > 0 &&
-        tick >= (guint64)(measured->first + measured->later)) {
-        guint64 skipped = (tick - (guint64)measured->first) / (guint64)measured->later;
-        if (passes > 0) skipped = MIN(skipped, (guint64)(passes - 2));
-        self->skipped_passes = skipped;
-        zelk_set_passes(self->song, passes_left(self));
-        skipped_frames = frames_of_ticks(self, skipped * (guint64)measured->later);
+    if (self->skipped_passes > 0) {
+        guint64 skipped_ticks = self->skipped_passes * (guint64)self->passes[self->subsong].later;
+        skipped_frames = skipped_ticks / ticks_per_block(self) * frames_per_block(self);
     }
-    guint64 rendered = 0;
-    while (skipped_frames + rendered < frame) {
-        guint64 left = frame - skipped_frames - rendered;
-        int given = render(self, scratch, left < ZELK_BLOCK_FRAMES ? (int)left : ZELK_BLOCK_FRAMES);
-        if (given <= 0) break;
-        rendered += (guint64)given;
-    }
-    self->played = skipped_frames + rendered;
+    long long reached = zelk_seek_frame(self->song, (long long)(frame - skipped_frames));
+    self->played = skipped_frames + (reached > 0 ? (guint64)reached : 0);
+}
+
+/* Gives libzelk the output chosen. */
+static void apply_output(GstZelkDec* self)
+{
+    zelk_set_sample_rate(self->song, self->rate);
+    zelk_set_channels(self->song, self->channels);
 }
 
 /* A subsong the song lacks is refused with a warning, and what plays goes
@@ -285,7 +294,6 @@ static void forget_song(GstZelkDec* self)
     zelk_close(self->song);
     self->song = NULL;
     g_clear_pointer(&self->passes, g_free);
-    gst_clear_buffer(&self->bytes);
 }
 
 static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, GstBuffer* source_data,
@@ -311,8 +319,8 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
         return FALSE;
     }
 
-    self->bytes = gst_buffer_ref(source_data);
     choose_output(self);
+    apply_output(self);
     self->num_loops = *initial_num_loops;
 
     zelk_info info;
@@ -330,7 +338,7 @@ static gboolean gst_zelk_dec_load_from_buffer(GstNonstreamAudioDecoder* dec, Gst
     }
     start_subsong(self, (int)initial_subsong);
     if (GST_CLOCK_TIME_IS_VALID(*initial_position) && *initial_position > 0) {
-        skip_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
+        seek_to(self, gst_util_uint64_scale_int_round(*initial_position, self->rate, GST_SECOND));
         *initial_position = frames_to_time(self, self->played);
     }
     *initial_output_mode = GST_NONSTREAM_AUDIO_OUTPUT_MODE_STEADY;
@@ -350,8 +358,8 @@ static gboolean gst_zelk_dec_negotiate(GstNonstreamAudioDecoder* dec)
     choose_output(self);
     GST_DEBUG_OBJECT(self, "output: %d Hz, %d channels, %s", self->rate, self->channels, self->floats ? "F32" : "S16");
     if (self->rate != rate || self->channels != channels || self->floats != floats) {
-        guint64 frame = gst_util_uint64_scale_int_round(self->played, self->rate, rate);
-        skip_to(self, frame);
+        apply_output(self);
+        seek_to(self, gst_util_uint64_scale_int_round(self->played, self->rate, rate));
         gst_audio_info_set_format(&dec->output_audio_info, self->floats ? GST_AUDIO_FORMAT_F32 : GST_AUDIO_FORMAT_S16,
                                   self->rate, self->channels, NULL);
     }
@@ -361,7 +369,7 @@ static gboolean gst_zelk_dec_negotiate(GstNonstreamAudioDecoder* dec)
 static gboolean gst_zelk_dec_seek(GstNonstreamAudioDecoder* dec, GstClockTime* new_position)
 {
     GstZelkDec* self = GST_ZELK_DEC(dec);
-    skip_to(self, gst_util_uint64_scale_int_round(*new_position, self->rate, GST_SECOND));
+    seek_to(self, gst_util_uint64_scale_int_round(*new_position, self->rate, GST_SECOND));
     *new_position = frames_to_time(self, self->played);
     return TRUE;
 }
@@ -378,8 +386,7 @@ static GstTagList* gst_zelk_dec_get_main_tags(GstNonstreamAudioDecoder* dec)
     GstTagList* tags = gst_tag_list_new_empty();
     const char* name = zelk_song_name(self->song);
     if (name && *name) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, name, NULL);
-    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_AUDIO_CODEC, "Zelk", GST_TAG_CONTAINER_FORMAT, "Zelk",
-                     NULL);
+    gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_AUDIO_CODEC, "Zelk", GST_TAG_CONTAINER_FORMAT, "Zelk", NULL);
 
     gint64 pass = self->passes[self->subsong].first;
     if (pass >= 0) {
@@ -394,7 +401,8 @@ static GstTagList* gst_zelk_dec_get_main_tags(GstNonstreamAudioDecoder* dec)
     GString* instruments = g_string_new(NULL);
     for (int n = 1; n <= info.instrument_count; ++n) {
         const char* instrument = zelk_instrument_name(self->song, n);
-        if (instrument && *instrument) g_string_append_printf(instruments, "%s%s", instruments->len ? "\n" : "", instrument);
+        if (instrument && *instrument)
+            g_string_append_printf(instruments, "%s%s", instruments->len ? "\n" : "", instrument);
     }
     if (instruments->len) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COMMENT, instruments->str, NULL);
     g_string_free(instruments, TRUE);
@@ -517,28 +525,31 @@ static gboolean gst_zelk_dec_decode(GstNonstreamAudioDecoder* dec, GstBuffer** b
     GstZelkDec* self = GST_ZELK_DEC(dec);
     if (needs_new_output(self) && !gst_zelk_dec_negotiate(dec)) return FALSE;
     gsize frame_size = (gsize)self->channels * (self->floats ? sizeof(float) : sizeof(int16_t));
-    GstBuffer* out = gst_nonstream_audio_decoder_allocate_output_buffer(dec, ZELK_BLOCK_FRAMES * frame_size);
+    GstBuffer* out = gst_nonstream_audio_decoder_allocate_output_buffer(dec, ZELK_BUFFER_FRAMES * frame_size);
     if (!out) return FALSE;
     GstMapInfo map;
     if (!gst_buffer_map(out, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(out);
         return FALSE;
     }
-    int given = render(self, map.data, ZELK_BLOCK_FRAMES);
-    while (given <= 0 && end_stream(self)) given = render(self, map.data, ZELK_BLOCK_FRAMES);
+    int given = render(self, map.data, ZELK_BUFFER_FRAMES);
+    while (given <= 0 && end_stream(self)) given = render(self, map.data, ZELK_BUFFER_FRAMES);
     gst_buffer_unmap(out, &map);
     if (given <= 0) {
         gst_buffer_unref(out);
         return FALSE;
     }
     gst_buffer_set_size(out, (gsize)given * frame_size);
+    self->row_count =
+        g_atomic_int_get(&self->post_rows) ? zelk_get_row_starts(self->song, self->rows, ZELK_MAX_ROW_STARTS) : 0;
+    self->rows_from = self->played;
     self->played += (guint64)given;
     *buffer = out;
     *num_samples = (guint)given;
     return TRUE;
 }
 
-enum { PROP_0, PROP_CURRENT_SUBSONG };
+enum { PROP_0, PROP_CURRENT_SUBSONG, PROP_POST_ROWS };
 
 /* current-subsong is the base class's, which refuses a subsong the song
  * lacks without a word: it is refused here first, with a warning.  Before
@@ -547,6 +558,10 @@ static void gst_zelk_dec_set_property(GObject* object, guint id, const GValue* v
 {
     GstZelkDec* self = GST_ZELK_DEC(object);
     GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id == PROP_POST_ROWS) {
+        g_atomic_int_set(&self->post_rows, g_value_get_boolean(value));
+        return;
+    }
     if (id != PROP_CURRENT_SUBSONG) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -566,6 +581,10 @@ static void gst_zelk_dec_set_property(GObject* object, guint id, const GValue* v
 static void gst_zelk_dec_get_property(GObject* object, guint id, GValue* value, GParamSpec* pspec)
 {
     GObjectClass* parent = G_OBJECT_CLASS(gst_zelk_dec_parent_class);
+    if (id == PROP_POST_ROWS) {
+        g_value_set_boolean(value, g_atomic_int_get(&GST_ZELK_DEC(object)->post_rows));
+        return;
+    }
     if (id != PROP_CURRENT_SUBSONG) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, pspec);
         return;
@@ -590,6 +609,12 @@ static void gst_zelk_dec_class_init(GstZelkDecClass* klass)
     object_class->set_property = gst_zelk_dec_set_property;
     object_class->get_property = gst_zelk_dec_get_property;
     g_object_class_override_property(object_class, PROP_CURRENT_SUBSONG, "current-subsong");
+    g_object_class_install_property(
+        object_class, PROP_POST_ROWS,
+        g_param_spec_boolean("post-rows", "Post rows",
+                             "Post a \"zelk-row\" element message for every row of the song as it begins: its "
+                             "position, its row, and the stream and running time it begins at",
+                             FALSE, G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS));
     gst_element_class_add_static_pad_template(element_class, &sink_template);
     gst_element_class_add_static_pad_template(element_class, &src_template);
     gst_element_class_set_static_metadata(element_class, "Zelk song decoder", "Codec/Decoder/Audio",
@@ -657,6 +682,33 @@ static GstPadProbeReturn clamp_seek(GstPad* pad, GstPadProbeInfo* info, gpointer
     return GST_PAD_PROBE_OK;
 }
 
+/* With post-rows, the rows begun in a buffer are posted as it goes
+ * downstream, in the segment it goes out in: "zelk-row" element messages
+ * with the position, the row, and the stream and running time each begins
+ * at.  The decoder runs ahead of what is heard, so a
+ * player shows a row when its clock reaches the row's running time, as
+ * with the level element's messages. */
+static GstPadProbeReturn post_rows(GstPad* pad, GstPadProbeInfo* info, gpointer user_data)
+{
+    (void)info;
+    GstZelkDec* self = GST_ZELK_DEC(user_data);
+    GstEvent* event = self->row_count > 0 ? gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0) : NULL;
+    if (!event) return GST_PAD_PROBE_OK;
+    const GstSegment* segment;
+    gst_event_parse_segment(event, &segment);
+    for (int k = 0; k < self->row_count; ++k) {
+        GstClockTime time = frames_to_time(self, self->rows_from + (guint64)self->rows[k].frame);
+        GstStructure* row = gst_structure_new(
+            "zelk-row", "position", G_TYPE_INT, self->rows[k].position, "row", G_TYPE_INT, self->rows[k].row,
+            "stream-time", G_TYPE_UINT64, gst_segment_to_stream_time(segment, GST_FORMAT_TIME, time), "running-time",
+            G_TYPE_UINT64, gst_segment_to_running_time(segment, GST_FORMAT_TIME, time), NULL);
+        gst_element_post_message(GST_ELEMENT(self), gst_message_new_element(GST_OBJECT(self), row));
+    }
+    self->row_count = 0;
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
+}
+
 static void gst_zelk_dec_init(GstZelkDec* self)
 {
     self->rate = ZELK_DEFAULT_SAMPLE_RATE;
@@ -666,35 +718,5 @@ static void gst_zelk_dec_init(GstZelkDec* self)
                       NULL);
     gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, clamp_seek, self,
                       NULL);
+    gst_pad_add_probe(GST_NONSTREAM_AUDIO_DECODER_SRC_PAD(self), GST_PAD_PROBE_TYPE_BUFFER, post_rows, self, NULL);
 }
-
-/* "ZLK", a known version and a header a song can have: at least one
- * position, a restart among them and steps in the tracks.  What follows is
- * left to libzelk, so a song cut short still reaches zelkdec, which names
- * what is missing. */
-static void zelk_type_find(GstTypeFind* find, gpointer user_data)
-{
-    (void)user_data;
-    const guint8* header = gst_type_find_peek(find, 0, ZELK_HEADER_SIZE);
-    if (!header || memcmp(header, "ZLK", 3) != 0 || header[3] > ZELK_HIGHEST_VERSION) return;
-    guint positions = (((guint)header[6] & 0x0f) << 8) | header[7];
-    guint restart = ((guint)header[8] << 8) | header[9];
-    guint track_length = header[10];
-    if (positions == 0 || restart >= positions || track_length == 0) return;
-    gst_type_find_suggest_empty_simple(find, GST_TYPE_FIND_LIKELY, ZELK_CAPS);
-}
-
-static gboolean plugin_init(GstPlugin* plugin)
-{
-    GST_DEBUG_CATEGORY_INIT(zelkdec_debug, "zelkdec", 0, "Zelk song decoder");
-    GstCaps* caps = gst_caps_new_empty_simple(ZELK_CAPS);
-    gboolean found = gst_type_find_register(plugin, "audio/x-zelk", GST_RANK_PRIMARY, zelk_type_find, "zlk", caps,
-                                            NULL, NULL);
-    gst_caps_unref(caps);
-    return found && gst_element_register(plugin, "zelkdec", GST_RANK_PRIMARY, gst_zelk_dec_get_type());
-}
-
-/* The source package GStreamer names as the plugin's origin. */
-#define PACKAGE "zonatrak"
-GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, zelk, "Plays Zelk tracker songs", plugin_init,
-                  ZELK_PLUGIN_VERSION, "Proprietary", "Zonatrak", "https://zonatrak.invalid/")
