@@ -10,27 +10,20 @@ using namespace zelk_tool;
 
 const ToolCommand kCommands[] = {
     {"bank", "bank -o FILE                 write the waveform bank's 410,760 samples as raw signed bytes", &RunBank},
-    {"render",
-     "render SONG -o OUT [--format F] [--seconds S | --loops N] [--subsong K] [--rate HZ]\n"
-     "              [--stereo [--separation P]] [--float] [--interpolate] [--fade S]\n"
-     "              [--mute LIST] [--solo LIST] [--stems]\n"
-     "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
-     "                               (default: one pass, 16-bit mono 44,100 Hz)",
-     &RunRender},
+    {"render", "render SONG -o OUT [--format F] [--seconds S | --loops N] [--subsong K] [--rate HZ]\n"
+               "              [--stereo [--separation P]] [--float] [--interpolate] [--fade S]\n"
+               "              [--mute LIST] [--solo LIST] [--stems]\n"
+               "                               render a song to WAV, FLAC, Ogg Vorbis, Opus or MP3\n"
+               "                               (default: one pass, 16-bit mono 44,100 Hz)", &RunRender},
     {"info", "info SONG [--json]           header, names, counts, subsongs and pass lengths of a song", &RunInfo},
-    {"play",
-     "play SONG [--subsong K] [--watch]\n"
-     "                               play a song file or source through the sound device, as a\n"
-     "                               tracker view on a terminal; --watch plays each save",
-     &RunPlay},
-    {"video",
-     "video SONG -o OUT [--view scopes|pattern|disk] [--size WxH] [--fps N] [options]\n"
-     "                               make a video of a song: .webm, .mp4 or .mkv (or one\n"
-     "                               frame as .png); oscilloscopes, its pattern or the disk",
-     &RunVideo},
+    {"play", "play SONG [--subsong K] [--watch]\n"
+             "                               play a song file or source through the sound device, as a\n"
+             "                               tracker view on a terminal; --watch plays each save", &RunPlay},
+    {"video", "video SONG -o OUT [--view scopes|pattern|disk] [--size WxH] [--fps N] [options]\n"
+              "                               make a video of a song: .webm, .mp4 or .mkv (or one\n"
+              "                               frame as .png); oscilloscopes, its pattern or the disk", &RunVideo},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
-    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)",
-     &RunDecompile},
+    {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };
 
 } // namespace
