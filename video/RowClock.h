@@ -14,8 +14,9 @@
 class RowClock {
 public:
     // rate: frames per second of the sound; ticksPerSecond: the song's
-    // (zelk_info::ticks_per_second).
-    RowClock(int32_t rate, int32_t ticksPerSecond);
+    // (zelk_info::ticks_per_second); start: where the song stands before the
+    // first block, its row heard from frame 0.
+    RowClock(int32_t rate, int32_t ticksPerSecond, const zelk_playback& start);
 
     // After rendering the block that began at frame blockFrame (blocks in
     // order from the song's start): true when the song stands on another row
@@ -26,7 +27,9 @@ private:
     int32_t ticksPerBlock;
     int32_t framesPerTick;
     int64_t blockTick = 0; // the first tick of the next block
-    zelk_playback heard{};
-    bool started = false;
+    zelk_playback heard;
     int64_t heardTick = 0; // the tick the heard row began on
+    // Whether heard.speed is the heard row's: a row's speed is known once a
+    // tick of it has run (a command on the row may change it).
+    bool speedKnown = false;
 };

@@ -36,23 +36,29 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The song, its stems and the view drawn for each frame.
+// The sound heard in the file, and the view drawn for each frame from the
+// song's stems.  The stems play at the disk's own rate whatever the file's,
+// so that a view looks the same in every file and in a picture.
 class VideoMaker {
 public:
-    VideoMaker(const VideoOptions& options, const std::vector<uint8_t>& bytes, int64_t total, std::string title)
-        : options(options), title(std::move(title))
+    static constexpr int32_t kViewRate = ZELK_DEFAULT_SAMPLE_RATE;
+
+    VideoMaker(const VideoOptions& options, const std::vector<uint8_t>& bytes, std::string title)
+        : options(options), title(std::move(title)),
+          soundBlock(static_cast<size_t>(options.render.rate * 2 / 50) * static_cast<size_t>(options.render.channels))
     {
-        const RenderSetup& render = options.render;
-        RenderSetup voiceSetup = render;
+        sound = Open(bytes, options.render, 0);
+        soundTotal = LengthAt(sound.get(), options.render.rate);
+        RenderSetup voiceSetup = options.render;
+        voiceSetup.rate = kViewRate;
         voiceSetup.channels = 1;
         zelk_song* voiceSongs[ZELK_VOICES];
         for (int32_t v = 0; v < ZELK_VOICES; ++v) {
             voices[v] = Open(bytes, voiceSetup, 15u & ~(1u << v));
             voiceSongs[v] = voices[v].get();
         }
-        mix = Open(bytes, render, 0);
-        timeline = std::make_unique<SongTimeline>(mix.get(), voiceSongs, render.rate, render.channels, total);
-        fadeFrames = std::llround(options.fade * render.rate);
+        if (!Ready()) return;
+        timeline = std::make_unique<SongTimeline>(voiceSongs, kViewRate, LengthAt(voices[0].get(), kViewRate));
         const int32_t width = options.encoder.width, height = options.encoder.height;
         switch (options.view) {
         case VideoView::Scopes:
@@ -63,8 +69,9 @@ public:
             break;
         case VideoView::Disk: disk = std::make_unique<DiskView>(width, height, bytes, this->title); break;
         }
-        if (options.view != VideoView::Disk && !LoadSmallFont(font))
-            std::fprintf(stderr, "zelk: video: warning: no font\n");
+        if (options.view != VideoView::Disk && !LoadSmallFont(font)) {
+            std::fprintf(stderr, "zelk: video: warning: the font is missing: the views show no text\n");
+        }
     }
 
     bool Ready() const
@@ -72,41 +79,45 @@ public:
         for (const ZelkSongHandle& voice : voices) {
             if (!voice) return false;
         }
-        return mix != nullptr;
+        return sound && soundTotal >= 0;
     }
-    int64_t Total() const { return timeline->Total(); }
+    int64_t SoundFrames() const { return soundTotal; }
     // Frames of the video: the sound's length, to the frame.
     int64_t Frames() const
     {
         const int32_t fps = options.encoder.fps, rate = options.render.rate;
-        return (timeline->Total() * fps + rate - 1) / rate;
+        return (soundTotal * fps + rate - 1) / rate;
     }
-    int64_t MomentOf(int64_t index) const { return index * options.render.rate / options.encoder.fps; }
 
-    // Renders the sound that frame `index` needs, handing each block to sound.
-    template <typename Sound>
-    bool RenderFor(int64_t index, Sound sound)
+    // Renders the sound as far as frame `index` needs, faded, into push.  The
+    // sound runs two seconds ahead of the frames: a multiplexer waiting for
+    // sound to go with the frames it holds would otherwise wait on this
+    // thread, blocked on a full queue of frames.
+    template <typename Push>
+    bool RenderSoundFor(int64_t index, Push push)
     {
-        const int64_t need = std::min(timeline->Total(), MomentOf(index) + Lookahead());
-        while (timeline->Rendered() < need) {
-            const int64_t first = timeline->Rendered();
-            const int32_t frames = timeline->RenderBlock();
-            if (frames <= 0) break;
-            Fade(timeline->BlockSound(), frames, options.render.channels, first, timeline->Total(), fadeFrames);
-            if (!sound(timeline->BlockSound(), frames, first)) return false;
+        const int32_t rate = options.render.rate, channels = options.render.channels;
+        const int64_t until = std::min(soundTotal, index * rate / options.encoder.fps + int64_t{2} * rate);
+        const int64_t fadeFrames = std::llround(options.fade * rate);
+        const auto blockLength = static_cast<int32_t>(soundBlock.size() / static_cast<size_t>(channels));
+        while (soundDone < until) {
+            const auto want = static_cast<int32_t>(std::min<int64_t>(blockLength, until - soundDone));
+            const int got = zelk_render_s16(sound.get(), soundBlock.data(), want);
+            if (got <= 0) return true; // the song ended: the rest is silence in the video
+            Fade(soundBlock.data(), got, channels, soundDone, soundTotal, fadeFrames);
+            if (!push(soundBlock.data(), got, soundDone)) return false;
+            soundDone += got;
         }
         return true;
-    }
-    template <typename Sound>
-    bool RenderRest(Sound sound)
-    {
-        return RenderFor(Frames() + options.encoder.fps, sound);
     }
 
     void Draw(const VideoFrame& frame, int64_t index)
     {
-        const int64_t at = std::min(MomentOf(index), std::max<int64_t>(timeline->Total() - 1, 0));
-        if (scopes) scopes->Draw(frame, *timeline, at, fadeFrames > 0 ? FadeGain(at, Total(), fadeFrames) : 1.0);
+        const int64_t total = timeline->Total();
+        const int64_t at = std::min(index * kViewRate / options.encoder.fps, std::max<int64_t>(total - 1, 0));
+        timeline->RenderUntil(at + (scopes ? scopes->Lookahead(kViewRate) : 1));
+        const int64_t fadeFrames = std::llround(options.fade * kViewRate);
+        if (scopes) scopes->Draw(frame, *timeline, at, fadeFrames > 0 ? FadeGain(at, total, fadeFrames) : 1.0);
         if (pattern) pattern->Draw(frame, *timeline, at);
         if (disk) disk->Draw(frame, index, options.encoder.fps);
     }
@@ -118,22 +129,26 @@ private:
         if (song && !SetUpRender(song.get(), setup, mute)) song.reset();
         return song;
     }
-    // The sound runs two seconds ahead of the frames: a multiplexer waiting
-    // for sound to go with the frames it holds would otherwise wait on this
-    // thread, blocked on a full queue of frames.  (The views need less.)
-    int64_t Lookahead() const
+    // The frames the song lasts at a rate: --seconds in whole 40 ms blocks,
+    // else the passes as measured; -1 when it cannot be measured.
+    int64_t LengthAt(const zelk_song* song, int32_t rate) const
     {
-        const int64_t sound = int64_t{2} * options.render.rate;
-        return scopes ? std::max<int64_t>(sound, scopes->Lookahead(options.render.rate)) : sound;
+        if (!song) return -1;
+        if (options.seconds > 0) return FramesOfSeconds(options.seconds, rate);
+        zelk_length length{};
+        if (zelk_measure(song, options.render.subsong, options.render.passes, &length) != ZELK_OK) return -1;
+        return length.frames;
     }
 
     const VideoOptions& options;
     std::string title;
-    ZelkSongHandle mix{nullptr, &zelk_close};
+    ZelkSongHandle sound{nullptr, &zelk_close};
+    int64_t soundTotal = -1;
+    int64_t soundDone = 0;
+    std::vector<int16_t> soundBlock;
     ZelkSongHandle voices[ZELK_VOICES] = {
         {nullptr, &zelk_close}, {nullptr, &zelk_close}, {nullptr, &zelk_close}, {nullptr, &zelk_close}};
     std::unique_ptr<SongTimeline> timeline;
-    int64_t fadeFrames = 0;
     PixelFont font;
     std::unique_ptr<ScopeView> scopes;
     std::unique_ptr<PatternView> pattern;
@@ -146,11 +161,9 @@ int WritePicture(VideoMaker& maker, const VideoOptions& options)
     if (index >= maker.Frames()) {
         char message[96];
         std::snprintf(message, sizeof message, "--at %g is past the end: the video lasts %.2f s", options.at,
-                      static_cast<double>(maker.Total()) / options.render.rate);
+                      static_cast<double>(maker.SoundFrames()) / options.render.rate);
         return RefuseVideo(message);
     }
-    auto ignore = [](const int16_t*, int32_t, int64_t) { return true; };
-    for (int64_t n = 0; n <= index; ++n) maker.RenderFor(n, ignore);
     FramePixels picture(options.encoder.width, options.encoder.height);
     // The disk's scene runs frame by frame from the start, as in the video.
     maker.Draw(picture.frame, index);
@@ -200,19 +213,19 @@ int WriteVideo(VideoMaker& maker, const VideoOptions& options)
     };
     const int64_t frames = maker.Frames();
     const int32_t fps = options.encoder.fps;
-    const uint64_t soundEnd = gst_util_uint64_scale(static_cast<guint64>(maker.Total()), GST_SECOND,
+    const uint64_t soundEnd = gst_util_uint64_scale(static_cast<guint64>(maker.SoundFrames()), GST_SECOND,
                                                     static_cast<guint64>(options.render.rate));
     ProgressBar progress(static_cast<double>(frames) / fps);
     for (int64_t n = 0; n < frames; ++n) {
         VideoFrame frame;
-        if (!maker.RenderFor(n, push) || !encoder.BeginFrame(frame, error)) return Fail(error);
+        if (!maker.RenderSoundFor(n, push) || !encoder.BeginFrame(frame, error)) return Fail(error);
         maker.Draw(frame, n);
         // The last frame ends with the sound.
         const uint64_t end = std::min(gst_util_uint64_scale(static_cast<guint64>(n + 1), GST_SECOND, fps), soundEnd);
         if (!encoder.PushFrame(n, end, error)) return Fail(error);
         progress.Show(static_cast<double>(n + 1) / fps);
     }
-    if (!maker.RenderRest(push) || !encoder.Finish(error)) return Fail(error);
+    if (!maker.RenderSoundFor(frames + options.encoder.fps, push) || !encoder.Finish(error)) return Fail(error);
     progress.Clear();
     if (std::rename(files.temporary.c_str(), files.target.c_str()) != 0) {
         return Fail("cannot write " + options.outPath + ": " + std::strerror(errno));
@@ -249,28 +262,17 @@ int main(int argc, char** argv)
         return RefuseVideo(options.songPath + " has subsongs 0.." + std::to_string(info.subsong_count - 1) + ", not " +
                            std::to_string(options.render.subsong));
     }
-    const int32_t rate = options.render.rate;
-    int64_t total = 0;
-    if (options.seconds > 0) {
-        total = FramesOfSeconds(options.seconds, rate);
-    } else {
-        zelk_length length{};
-        zelk_set_sample_rate(song.get(), rate);
-        if (zelk_measure(song.get(), options.render.subsong, options.render.passes, &length) != ZELK_OK) {
-            return Fail("cannot measure " + options.songPath);
-        }
-        total = length.frames;
-    }
-    if (std::llround(options.fade * rate) > total) {
-        char message[96];
-        std::snprintf(message, sizeof message, "--fade %g is longer than the video, which lasts %.2f s", options.fade,
-                      static_cast<double>(total) / rate);
-        return RefuseVideo(message);
-    }
     options.encoder.title = TitleOf(options, song.get());
 
-    VideoMaker maker(options, bytes, total, options.encoder.title);
-    if (!maker.Ready()) return Fail("libzelk could not set the song up");
+    VideoMaker maker(options, bytes, options.encoder.title);
+    if (!maker.Ready()) return Fail("libzelk could not set " + options.songPath + " up");
+    const int32_t rate = options.render.rate;
+    if (std::llround(options.fade * rate) > maker.SoundFrames()) {
+        char message[96];
+        std::snprintf(message, sizeof message, "--fade %g is longer than the video, which lasts %.2f s", options.fade,
+                      static_cast<double>(maker.SoundFrames()) / rate);
+        return RefuseVideo(message);
+    }
     if (maker.Frames() <= 0) return Fail(options.songPath + " gives no sound to make a video of");
     return options.picture ? WritePicture(maker, options) : WriteVideo(maker, options);
 }

@@ -84,7 +84,7 @@ void SetUpEncoders(GstElement* video, GstElement* sound, const EncoderSettings& 
         // Constrained quality at the real-time speeds, columns of tiles
         // coded in parallel, a picture to start from every two seconds.
         g_object_set(video, "deadline", G_GINT64_CONSTANT(1), "cpu-used", 8, "threads", threads, "row-mt", TRUE,
-                     "tile-columns", 2, "end-usage", 2 /* cq */, "cq-level", 24, "target-bitrate",
+                     "tile-columns", 2, "end-usage", 2 /* cq */, "cq-level", 30, "target-bitrate",
                      static_cast<int>(std::min(0.15 * settings.width * settings.height * settings.fps, 2e9)),
                      "lag-in-frames", 0, "keyframe-max-dist", 2 * settings.fps, nullptr);
     }
