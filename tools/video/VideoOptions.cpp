@@ -3,6 +3,7 @@
 #include "tools/video/VideoOptions.h"
 
 #include "tools/CommandLine.h"
+#include "tools/TemporaryFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -124,6 +125,10 @@ std::optional<int> ReadVideoOptions(int argc, char** argv, VideoOptions& options
     };
     options.songPath = line.Argument(0);
     options.outPath = line.Value("-o");
+    // The multiplexers go back over what they wrote: a video is a file.
+    if (!StraightTarget(options.outPath).empty()) {
+        return RefuseVideo("a video is written to a file, not to '" + options.outPath + "'");
+    }
     EncoderSettings& encoder = options.encoder;
     if (EndsWith(options.outPath, ".webm")) {
         encoder.container = VideoContainer::WebM;
