@@ -54,7 +54,7 @@ DiskView::DiskView(int32_t frameWidth, int32_t frameHeight, const std::vector<ui
         for (size_t i = 0; i < std::min<size_t>(title.size(), 40); ++i) {
             char ch = title[i];
             if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-            line[i] = ch != '_' && std::strchr(kSmallFontMap, ch) ? ch : ' ';
+            line[i] = ch != '\0' && std::strchr(kSmallFontMap, ch) ? ch : ' ';
         }
     }
 }

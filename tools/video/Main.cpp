@@ -216,16 +216,20 @@ int WriteVideo(VideoMaker& maker, const VideoOptions& options)
     const uint64_t soundEnd = gst_util_uint64_scale(static_cast<guint64>(maker.SoundFrames()), GST_SECOND,
                                                     static_cast<guint64>(options.render.rate));
     ProgressBar progress(static_cast<double>(frames) / fps);
+    auto failed = [&](const std::string& message) {
+        progress.Clear();
+        return Fail(message);
+    };
     for (int64_t n = 0; n < frames; ++n) {
         VideoFrame frame;
-        if (!maker.RenderSoundFor(n, push) || !encoder.BeginFrame(frame, error)) return Fail(error);
+        if (!maker.RenderSoundFor(n, push) || !encoder.BeginFrame(frame, error)) return failed(error);
         maker.Draw(frame, n);
         // The last frame ends with the sound.
         const uint64_t end = std::min(gst_util_uint64_scale(static_cast<guint64>(n + 1), GST_SECOND, fps), soundEnd);
-        if (!encoder.PushFrame(n, end, error)) return Fail(error);
+        if (!encoder.PushFrame(n, end, error)) return failed(error);
         progress.Show(static_cast<double>(n + 1) / fps);
     }
-    if (!maker.RenderSoundFor(frames + options.encoder.fps, push) || !encoder.Finish(error)) return Fail(error);
+    if (!maker.RenderSoundFor(frames + options.encoder.fps, push) || !encoder.Finish(error)) return failed(error);
     progress.Clear();
     if (std::rename(files.temporary.c_str(), files.target.c_str()) != 0) {
         return Fail("cannot write " + options.outPath + ": " + std::strerror(errno));
