@@ -80,7 +80,8 @@ pass "zelk, ilbm, zonatrak-shot: --help, a render, a picture, a frame"
 [ -x "$root/usr/libexec/zonatrak/zelk-video" ] || fail "zonatrak-video has no /usr/libexec/zonatrak/zelk-video"
 "$bin/zelk" video example.zlk -o example.webm --seconds 1 --size 320x240 >video.txt 2>&1 ||
   fail "zelk video failed: $(cat video.txt)"
-gst-discoverer-1.0 example.webm | grep -q VP9 || fail "zelk video wrote no VP9: $(gst-discoverer-1.0 example.webm)"
+discovered=$(gst-discoverer-1.0 example.webm)
+grep -q VP9 <<<"$discovered" || fail "zelk video wrote no VP9: $discovered"
 pass "zonatrak-video: zelk video made a WebM file"
 
 # The music disk opens its window in Xvfb and ends on Escape with status 0.
