@@ -381,3 +381,9 @@ TEST_F(VideoTool, InterruptedLeavesNoFile)
 }
 
 } // namespace
+
+// Under LeakSanitizer: what GLib and GStreamer keep for the whole process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}

@@ -250,6 +250,14 @@ std::string TitleOf(const VideoOptions& options, const zelk_song* song)
 
 } // namespace
 
+// Under LeakSanitizer (the sanitizer builds): GLib and GStreamer keep what
+// they allocate once a process, at loading and in their type system, to the
+// end; what this program allocates is still checked.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+}
+
 int main(int argc, char** argv)
 {
     VideoOptions options;
