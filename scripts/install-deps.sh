@@ -23,8 +23,10 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   packages+=(dpkg-dev file binutils)
 fi
 if [ "$mode" = package ] || [ "$mode" = test ]; then
-  # The GStreamer plugin, built for its package and its tests.
-  packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev)
+  # The GStreamer plugin, built for its package and its tests; zelk video's
+  # program, which writes its files through GStreamer and encodes H.264
+  # with OpenH264.
+  packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev libopenh264-dev)
 fi
 if [ "$mode" = test ]; then
   # The GStreamer plugin tried in GStreamer's own tools (gst-launch-1.0,
@@ -32,6 +34,9 @@ if [ "$mode" = test ]; then
   # Python's GObject bindings), and the file types in a MIME database of
   # their own, queried through gio.
   packages+=(gstreamer1.0-tools gstreamer1.0-plugins-base-apps gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+  # zelk video's AAC encoder, and the decoders its tests read H.264 and AAC
+  # back with.
+  packages+=(gstreamer1.0-libav)
   packages+=(python3-gi gir1.2-gstreamer-1.0)
   packages+=(shared-mime-info libglib2.0-bin)
 fi

@@ -6,6 +6,7 @@
 #   libzelk-dev  header, static library, pkg-config file, CMake package
 #   python3-zelk the Python module zelk
 #   gstreamer1.0-zelk  the GStreamer plugin zelk
+#   zonatrak-video     zelk-video, the program behind zelk video
 # from a build folder of their own, configured for /usr with Debian's build
 # flags, installed per component (packaging/CMakeLists.txt).  Dependencies
 # are worked out from the binaries (dpkg-shlibdeps); the version, the
@@ -96,5 +97,9 @@ stage gstreamer1.0-zelk gstreamer
 dpkg-shlibdeps -T"$work/gstreamer1.0-zelk.substvars" -S"$work/libzelk1" \
   "$work"/gstreamer1.0-zelk/usr/lib/*/gstreamer-1.0/libgstzelk.so
 finish gstreamer1.0-zelk
+
+stage zonatrak-video video
+dpkg-shlibdeps -T"$work/zonatrak-video.substvars" "$work"/zonatrak-video/usr/libexec/zonatrak/zelk-video
+finish zonatrak-video
 
 ls "$out"/*.deb

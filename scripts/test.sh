@@ -44,7 +44,7 @@ echo "== Debian packages: built, checked by lintian, unpacked and tried"
 mkdir -p build-deb
 if scripts/package.sh >build-deb/package.log 2>&1 &&
   bash tests/packaging/packages_test.sh build-deb/packages build-deb; then
-  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev, python3-zelk, gstreamer1.0-zelk built and checked")
+  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev, python3-zelk, gstreamer1.0-zelk, zonatrak-video built and checked")
 else
   failed=$((failed + 1)); summary+=("packages: FAILED (build-deb/package.log)")
   tail -n 30 build-deb/package.log
@@ -109,7 +109,7 @@ for target in $(find build-fuzz/fuzz -type f -name 'fuzz_*' -executable | sort);
   [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$corpus/"
   # The targets that take song files start from the nine songs as well; the
   # one that runs the tools also from their sources and from pictures.
-  case $name in fuzz_song | fuzz_song_length | fuzz_libzelk | fuzz_tool_inputs | fuzz_editor | fuzz_tracker) cp build-fuzz/fuzz/songs/*.zlk "$corpus/" ;; esac
+  case $name in fuzz_song | fuzz_song_length | fuzz_libzelk | fuzz_tool_inputs | fuzz_editor | fuzz_tracker | fuzz_video_views) cp build-fuzz/fuzz/songs/*.zlk "$corpus/" ;; esac
   case $name in fuzz_tool_inputs) cp assets/songs/*.zsrc fuzz/corpus/fuzz_iff/* "$corpus/" ;; esac
   # Inputs as long as real songs and more; an input slower than 10 s is a finding.
   if "$target" "$corpus" -max_total_time="$fuzz_seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \

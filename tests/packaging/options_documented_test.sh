@@ -21,7 +21,8 @@ check() {
   done
 }
 
-{ "$zelk" --help; for command in bank render info play compile decompile; do "$zelk" "$command" --help; done; } >"$work/zelk.txt"
+{ "$zelk" --help; for command in bank render info play compile decompile; do "$zelk" "$command" --help; done
+  "$zelk" video --help 2>/dev/null || true; } >"$work/zelk.txt" # video: when zelk-video is built
 check zelk "$work/zelk.txt"
 { "$ilbm" --help; for command in topng info; do "$ilbm" "$command" --help; done; } >"$work/ilbm.txt"
 check ilbm "$work/ilbm.txt"

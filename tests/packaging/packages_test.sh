@@ -4,7 +4,8 @@
 # there: each tool's --help and a short render, the music disk's window in
 # Xvfb, the C example built against the development files through
 # pkg-config, the Python module and the GStreamer plugin play what zelk
-# renders, and the desktop entries, file types, AppStream metadata, manual
+# renders, zelk video makes a video through zonatrak-video, and the desktop
+# entries, file types, AppStream metadata, manual
 # pages, icons and completions check out.
 #   packages_test.sh DEBDIR BUILD   (BUILD: the folder the packages came from)
 set -euo pipefail
@@ -15,7 +16,7 @@ source "$source/tests/support/xvfb.sh"
 end_on_exit disk_pid xvfb_pid
 pass() { echo "ok: $*"; }
 
-packages=(zonatrak libzelk1 libzelk-dev python3-zelk gstreamer1.0-zelk)
+packages=(zonatrak libzelk1 libzelk-dev python3-zelk gstreamer1.0-zelk zonatrak-video)
 for package in "${packages[@]}"; do
   ls "$debs/${package}"_*.deb >/dev/null 2>&1 || fail "no package $package in $debs"
 done
@@ -38,6 +39,12 @@ gst_depends=$(dpkg-deb -f "$debs"/gstreamer1.0-zelk_*.deb Depends)
 for library in libzelk1 libgstreamer1.0-0 libgstreamer-plugins-bad1.0-0; do
   grep -q "$library" <<<"$gst_depends" || fail "gstreamer1.0-zelk does not depend on $library: $gst_depends"
 done
+video_depends=$(dpkg-deb -f "$debs"/zonatrak-video_*.deb Depends)
+for library in 'zonatrak (= ' libgstreamer1.0-0 libgstreamer-plugins-base1.0-0 libopenh264-7 gstreamer1.0-plugins-good; do
+  grep -qF "$library" <<<"$video_depends" || fail "zonatrak-video does not depend on $library: $video_depends"
+done
+dpkg-deb -f "$debs"/zonatrak-video_*.deb Recommends | grep -q gstreamer1.0-libav ||
+  fail "zonatrak-video does not recommend gstreamer1.0-libav, which brings its AAC encoder"
 for package in "${packages[@]}"; do
   dpkg-deb -c "$debs/${package}"_*.deb >"$work/contents.txt"
   for file in copyright changelog.gz; do
@@ -67,6 +74,15 @@ for picture in logo.png shots/frame-1000.png; do
   [ "$(head -c 8 "$picture" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "$picture is not a PNG"
 done
 pass "zelk, ilbm, zonatrak-shot: --help, a render, a picture, a frame"
+
+# zelk video runs zelk-video from where the package puts it, relative to
+# itself; a second of song becomes a WebM file GStreamer reads.
+[ -x "$root/usr/libexec/zonatrak/zelk-video" ] || fail "zonatrak-video has no /usr/libexec/zonatrak/zelk-video"
+"$bin/zelk" video example.zlk -o example.webm --seconds 1 --size 320x240 >video.txt 2>&1 ||
+  fail "zelk video failed: $(cat video.txt)"
+discovered=$(gst-discoverer-1.0 example.webm)
+grep -q VP9 <<<"$discovered" || fail "zelk video wrote no VP9: $discovered"
+pass "zonatrak-video: zelk video made a WebM file"
 
 # The music disk opens its window in Xvfb and ends on Escape with status 0.
 start_xvfb 640x480

@@ -1,5 +1,5 @@
-// The subcommands of zelk, in the library zt_zelk_commands (play: in the
-// executable, with its terminal view).  Each takes the arguments after its
+// The subcommands of zelk, in the library zt_zelk_commands (play and video:
+// in the executable, play with its terminal view).  Each takes the arguments after its
 // name and returns the process status: 0 done, 1 failed, 2 bad arguments.
 #pragma once
 
@@ -11,5 +11,6 @@ int RunDecompile(int argc, char** argv);
 int RunRender(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunPlay(int argc, char** argv);
+int RunVideo(int argc, char** argv); // in the executable: runs zelk-video
 
 } // namespace zelk_tool

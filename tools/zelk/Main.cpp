@@ -19,6 +19,9 @@ const ToolCommand kCommands[] = {
     {"play", "play SONG [--subsong K] [--watch]\n"
              "                               play a song file or source through the sound device, as a\n"
              "                               tracker view on a terminal; --watch plays each save", &RunPlay},
+    {"video", "video SONG -o OUT [--view scopes|pattern|disk] [--size WxH] [--fps N] [options]\n"
+              "                               make a video of a song: .webm, .mp4 or .mkv (or one\n"
+              "                               frame as .png); oscilloscopes, its pattern or the disk", &RunVideo},
     {"compile", "compile SOURCE -o SONG       compile a song source into a song file", &RunCompile},
     {"decompile", "decompile SONG [-o SOURCE]   write a song file as song source (standard output by default)", &RunDecompile},
 };

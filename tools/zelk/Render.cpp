@@ -5,6 +5,7 @@
 // small; the files appear only once complete.
 #include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
+#include "tools/zelk/RenderSetup.h"
 #include "tools/zelk/SongInput.h"
 #include "tools/zelk/SoundFile.h"
 
@@ -24,7 +25,6 @@ namespace zelk_tool {
 
 namespace {
 
-constexpr int32_t kBlocksPerSecond = 25; // libzelk renders in blocks of 40 ms
 constexpr double kMaxSeconds = 12 * 3600;
 constexpr int32_t kMaxLoops = 100;
 constexpr int32_t kChunkFrames = 4096;
@@ -186,32 +186,19 @@ std::string StemPath(const std::string& path, int voice)
     return hasExtension ? path.substr(0, dot) + stem + path.substr(dot) : path + stem;
 }
 
-// Sets the handle up for one output file, the song started as newly opened.
-bool SetUp(zelk_song* song, const RenderOptions& options, uint32_t muteMask)
+// The set-up of every handle of one render.
+RenderSetup SetupOf(const RenderOptions& options)
 {
-    return zelk_set_sample_rate(song, options.rate) == ZELK_OK &&
-           zelk_set_channels(song, options.stereo ? 2 : 1) == ZELK_OK &&
-           zelk_set_separation(song, options.separation >= 0 ? options.separation : 100) == ZELK_OK &&
-           zelk_set_interpolation(song, options.interpolate ? 1 : 0) == ZELK_OK &&
-           zelk_set_mute_mask(song, muteMask) == ZELK_OK &&
-           zelk_set_passes(song, options.seconds > 0 ? 0 : std::max(options.loops, 1)) == ZELK_OK &&
-           zelk_restart(song, options.subsong) == ZELK_OK &&
-           (options.fromPosition < 0 || zelk_jump(song, options.fromPosition, options.fromRow) == ZELK_OK);
-}
-
-// The fade's gain falls in a straight line to 0 at the last frame.
-template <typename Sample>
-void Fade(Sample* samples, int32_t frames, int32_t channels, int64_t first, int64_t total, int64_t fadeFrames)
-{
-    for (int32_t f = 0; f < frames; ++f) {
-        const int64_t left = total - 1 - (first + f);
-        if (left >= fadeFrames) continue;
-        const double gain = static_cast<double>(left) / static_cast<double>(fadeFrames);
-        for (int32_t c = 0; c < channels; ++c) {
-            Sample& s = samples[f * channels + c];
-            s = static_cast<Sample>(s * gain);
-        }
-    }
+    RenderSetup setup;
+    setup.rate = options.rate;
+    setup.channels = options.stereo ? 2 : 1;
+    setup.separation = options.separation >= 0 ? options.separation : 100;
+    setup.interpolate = options.interpolate;
+    setup.passes = options.seconds > 0 ? 0 : std::max(options.loops, 1);
+    setup.subsong = options.subsong;
+    setup.fromPosition = options.fromPosition;
+    setup.fromRow = options.fromRow;
+    return setup;
 }
 
 // Renders total frames (or until the song ends) into the writer.
@@ -269,9 +256,7 @@ int RunRender(int argc, char** argv)
 
     int64_t total;
     if (options.seconds > 0) {
-        // The small tolerance keeps whole multiples of 40 ms (1 s = 25 blocks) exact.
-        const auto blocks = static_cast<int64_t>(std::ceil(options.seconds * kBlocksPerSecond - 1e-9));
-        total = blocks * (int64_t{options.rate} * 2 / 50);
+        total = FramesOfSeconds(options.seconds, options.rate);
     } else {
         zelk_set_sample_rate(song.get(), options.rate);
         const int passes = std::max(options.loops, 1);
@@ -314,7 +299,7 @@ int RunRender(int argc, char** argv)
 
     std::vector<std::unique_ptr<SoundFileWriter>> writers;
     for (const Output& output : outputs) {
-        if (!SetUp(song.get(), options, output.muteMask)) return 1;
+        if (!SetUpRender(song.get(), SetupOf(options), output.muteMask)) return 1;
         writers.push_back(std::make_unique<SoundFileWriter>());
         SoundFileWriter& writer = *writers.back();
         if (!writer.Open(output.path, settings)) return 1;
