@@ -1,7 +1,6 @@
 // The texts item, read and written.
 #include "data/ScreenTexts.h"
 
-#include <sstream>
 
 namespace {
 
@@ -25,12 +24,16 @@ bool PrintableAscii(const std::string& text)
 std::string ParseScreenTexts(const std::string& source, ScreenTexts& texts)
 {
     texts = ScreenTexts();
-    std::istringstream in(source);
-    std::string line;
     std::string section;
     std::vector<std::string> seen;
     int lineNumber = 0;
-    while (std::getline(in, line)) {
+    // Line by line, without a stream: the program reads these at start-up,
+    // and streams would bring the C library's locales into it.
+    for (size_t start = 0; start < source.size();) {
+        size_t end = source.find('\n', start);
+        if (end == std::string::npos) end = source.size();
+        std::string line = source.substr(start, end - start);
+        start = end + 1;
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -6,7 +6,9 @@
 // The scripts are ES modules that import names from each other; each is
 // bundled as a function that returns its exports.  The module page-files.js
 // (where the site's page finds its files) is replaced by disk-page-files.js
-// (where the page finds them inlined).
+// (where the page finds them inlined).  The module is stored deflated (zlib),
+// which the page inflates with the browser's DecompressionStream: it costs
+// the page a third less than the module's bytes would.
 #include "tools/AtomicFile.h"
 
 #include <cctype>
@@ -18,6 +20,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -136,6 +140,17 @@ std::string Base64(const std::string& bytes)
     return text;
 }
 
+std::string Deflated(const std::string& bytes)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw Failure{"cannot deflate the module"};
+    out.resize(size);
+    return out;
+}
+
 // A script element's text must not end it early.
 std::string ScriptText(const std::string& text, const std::string& what)
 {
@@ -180,7 +195,7 @@ int main(int argc, char** argv)
         const std::string entry = argv[3], worklet = argv[4];
         Bundler pageScripts(Folder(entry)), workletScripts(Folder(worklet));
         const std::string inlined =
-            "<script id=\"disk-module\" type=\"text/plain\">" + Base64(ReadFile(argv[5])) + "</script>\n"
+            "<script id=\"disk-module\" type=\"text/plain\">" + Base64(Deflated(ReadFile(argv[5]))) + "</script>\n"
             "<script id=\"disk-worklet\" type=\"text/plain\">\n" +
             ScriptText(workletScripts.Bundle(worklet.substr(worklet.rfind('/') + 1)), "the worklet") + "</script>\n"
             "<script id=\"disk-items\" type=\"text/plain\"></script>\n"

@@ -36,7 +36,10 @@ function initialized(instance, wasi, bank, disk) {
   const { exports } = instance;
   wasi.memory = exports.memory;
   exports._initialize();
-  if (disk) new Uint8Array(exports.memory.buffer, exports.zt_disk_items(disk.length), disk.length).set(disk);
+  if (disk) {
+    const pointer = exports.zt_disk_items(disk.length); // may grow the memory: its buffer only after
+    new Uint8Array(exports.memory.buffer, pointer, disk.length).set(disk);
+  }
   if (bank) bankSamples(exports).set(bank);
   else exports.zt_waveforms_build();
   return exports;
