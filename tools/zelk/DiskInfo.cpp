@@ -27,7 +27,7 @@ struct DiskSong {
     double passSeconds = -1; // one pass of subsong 0, when it ends within the budget
 };
 
-constexpr int64_t kMeasureTicks = 600000; // as zelk info measures one song
+constexpr int64_t kMeasureTicks = 600000; // as zelk info measures all the subsongs of one song
 
 const DiskItemView* FindItem(const std::vector<DiskItemView>& items, const std::string& name)
 {
@@ -52,8 +52,9 @@ std::vector<DiskSong> SongsOf(const std::vector<DiskItemView>& items, const Scre
             zelk_song* handle = zelk_open(item->data, item->size, nullptr, 0);
             if (handle) {
                 song.name = zelk_song_name(handle);
-                zelk_pass pass{};
-                if (zelk_measure_subsongs(handle, kMeasureTicks, &pass, 1) == 1 && pass.ended) song.passSeconds = pass.seconds;
+                zelk_length pass{};
+                if (zelk_measure_within(handle, 0, 1, kMeasureTicks, &pass) == 1 && pass.loops == 1)
+                    song.passSeconds = pass.seconds;
                 zelk_close(handle);
             }
         }
