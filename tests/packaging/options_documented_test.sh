@@ -21,7 +21,11 @@ check() {
   done
 }
 
-{ "$zelk" --help; for command in bank render info play compile decompile; do "$zelk" "$command" --help; done; } >"$work/zelk.txt"
+{
+  "$zelk" --help
+  for command in bank render info play compile decompile; do "$zelk" "$command" --help; done
+  for command in init check build; do "$zelk" disk "$command" --help; done
+} >"$work/zelk.txt"
 check zelk "$work/zelk.txt"
 { "$ilbm" --help; for command in topng info; do "$ilbm" "$command" --help; done; } >"$work/ilbm.txt"
 check ilbm "$work/ilbm.txt"
