@@ -22,6 +22,11 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   # the binaries, control files, stripping.
   packages+=(dpkg-dev file binutils)
 fi
+if [ "$mode" = package ]; then
+  # The Windows and web runtimes of zelk disk build, cross-built for the
+  # package when no others are given (scripts/package.sh).
+  packages+=(g++-mingw-w64-x86-64-posix googletest "${web_packages[@]}")
+fi
 if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The GStreamer plugin, built for its package and its tests.
   packages+=(libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev libgstreamer-plugins-bad1.0-dev)
