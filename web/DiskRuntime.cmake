@@ -14,3 +14,16 @@ add_custom_command(
   COMMENT "Writing the web runtime of made disks"
   VERBATIM)
 add_custom_target(disk_runtime ALL DEPENDS ${web_runtime})
+
+# The disk maker in a page (disk/WebMaker.cpp, driven by web/disk-maker.js):
+# the same code as zelk disk build, with our disk's inputs it needs, kept
+# beside the web runtime.  A reactor module, as the music disk's.
+add_executable(disk-maker ${CMAKE_SOURCE_DIR}/disk/WebMaker.cpp)
+target_link_libraries(disk-maker PRIVATE zt_disk)
+target_link_options(disk-maker PRIVATE -mexec-model=reactor -Wl,-z,stack-size=1048576 -s)
+zt_embed_data(disk-maker ${ZT_STOCK_DISK_ITEMS})
+add_dependencies(disk-maker zt_pictures)
+add_custom_command(TARGET disk-maker POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${ZT_RUNTIMES_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:disk-maker> ${ZT_RUNTIMES_DIR}/disk-maker.wasm
+  VERBATIM)

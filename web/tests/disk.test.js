@@ -2,10 +2,11 @@
 // from a file as a composer's listeners open it: two builds give the same
 // bytes; through the web edition's automation addresses it draws the frames
 // of zonatrak-shot --disk and plays the samples of zelk render, its own
-// songs and ours it keeps; damaged items are reported and never run.
+// songs and ours it keeps; damaged items are reported and never run.  And
+// the disk maker of the page (disk-maker.js) makes what zelk makes.
 //   ZT_NATIVE_BUILD  the native build folder with the tools and, in
-//                    runtimes/, the web runtime the web build wrote there
-//                    (default build)
+//                    runtimes/, the runtimes and the page's disk maker the
+//                    web build wrote there (default build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -14,6 +15,7 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launchChromium } from '../chromium.js';
+import { makeDisk } from '../disk-maker.js';
 import { readIndexedPng } from './indexed-png.js';
 
 const root = resolve(import.meta.dirname, '../..');
@@ -98,6 +100,22 @@ test('the page from a file plays its songs, and our intro song, as zelk render d
     const samples = Buffer.from(await valueOf(disk, `?song=${song}&seconds=2`, 'zonatrakAudio'), 'base64');
     assert.ok(samples.equals(rendered(file, 2)), `song ${song}`);
   }
+});
+
+test("the page's disk maker makes what zelk disk build makes, byte for byte", async () => {
+  const runtimes = join(native, 'runtimes');
+  const maker = await WebAssembly.compile(readFileSync(join(runtimes, 'disk-maker.wasm')));
+  const files = Object.fromEntries(['disk.txt', 'a.zsrc', 'b.zsrc'].map((name) => [name, readFileSync(join(folder, name))]));
+  const disk = await makeDisk(maker, { description: 'disk.txt', files, runtimes: {
+    linux: readFileSync(join(runtimes, 'zonatrak')), web: readFileSync(join(runtimes, 'zonatrak.html')) } });
+  assert.equal(disk.fileName, 'two-tunes');
+  execFileSync(zelk, ['disk', 'build', join(folder, 'disk.txt'), '-o', join(scratch, 'zelk'), '--only', 'linux,web']);
+  assert.ok(Buffer.from(disk.linux).equals(readFileSync(join(scratch, 'zelk/two-tunes'))), 'linux');
+  assert.ok(Buffer.from(disk.web).equals(readFileSync(join(scratch, 'zelk/two-tunes.html'))), 'web');
+
+  files['disk.txt'] = Buffer.from('disk "Two Tunes"\nsong "missing.zlk"\nscroller "~"\n');
+  await assert.rejects(makeDisk(maker, { description: 'disk.txt', files, runtimes: {} }),
+    { message: "disk.txt:2: missing.zlk: No such file or directory\ndisk.txt:3: the large font cannot draw '~' (character 1) of the scroller" });
 });
 
 test('a page whose items were cut short reports it and never runs', async () => {
