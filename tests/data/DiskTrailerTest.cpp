@@ -6,12 +6,12 @@
 #include "data/DiskItems.h"
 #include "data/DiskTrailer.h"
 #include "data/ProgramImage.h"
+#include "platform/ProgramFile.h"
+#include "tests/support/RecordingPrompt.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,10 +107,14 @@ TEST(DiskTrailer, WriterRefusesWhatTheReaderWouldRefuse)
     }
 }
 
+// The test program's own file (ELF, or PE under Wine), as the platform reads it.
 std::vector<uint8_t> OwnExecutable()
 {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    uint64_t size = 0;
+    std::vector<uint8_t> bytes;
+    if (ProgramFileSize(size)) bytes.resize(static_cast<size_t>(size));
+    if (!ReadProgramFile(0, bytes.data(), bytes.size())) bytes.clear();
+    return bytes;
 }
 
 bool ImageSize(const std::vector<uint8_t>& file, uint64_t& size, std::string& error)
@@ -136,14 +140,22 @@ TEST(ProgramImage, AnExecutableEndsWhereItsOwnBytesDoWhateverFollows)
     ASSERT_TRUE(ImageSize(program, size, error)) << error;
     EXPECT_EQ(size, built);
 
-    program.resize(built / 2); // the headers at its end are gone
+    program.resize(built / 2); // the headers or sections at its end are gone
     EXPECT_FALSE(ImageSize(program, size, error));
-    EXPECT_NE(error.find("ELF"), std::string::npos) << error;
+    EXPECT_TRUE(error.find("ELF") != std::string::npos || error.find("PE") != std::string::npos) << error;
 
     // Anything else (a page's inlined items) is all items.
     const std::vector<uint8_t> items = Trailer(kItems);
     ASSERT_TRUE(ImageSize(items, size, error));
     EXPECT_EQ(size, 0u);
+}
+
+TEST(DiskItems, AProgramAsBuiltCarriesNoneAndReportsNothing)
+{
+    RecordingPrompt prompt;
+    OpenOwnDiskItems();
+    EXPECT_TRUE(RecordingPrompt::Texts().empty());
+    EXPECT_FALSE(FindDiskItem("HELLO.TXT"));
 }
 
 TEST(DiskItems, TakeThePlaceOfBuiltInItemsOfTheSameName)

@@ -7,11 +7,10 @@
 #include "data/ScreenTexts.h"
 #include "disk/DiskTexts.h"
 #include "graphics/IffWriter.h"
+#include "platform/ProgramFile.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace {
@@ -259,8 +258,11 @@ TEST(DiskMaker, OutputsCarryTheItemsAndRuntimesAreNeverMadeDisks)
     MadeDisk disk;
     ASSERT_EQ(files.Make(disk), "");
 
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    const std::vector<uint8_t> runtime((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The test program's own file stands in for a runtime.
+    uint64_t size = 0;
+    ASSERT_TRUE(ProgramFileSize(size));
+    std::vector<uint8_t> runtime(static_cast<size_t>(size));
+    ASSERT_TRUE(ReadProgramFile(0, runtime.data(), runtime.size()));
     std::vector<uint8_t> executable, trailer, again;
     std::string error;
     ASSERT_TRUE(ExecutableDisk(runtime, disk.trailer, executable, error)) << error;
