@@ -106,8 +106,8 @@ bool PeImageSize(const ReadFileBytes& read, uint64_t fileSize, const uint8_t* do
         return false;
     }
     const uint32_t sections = static_cast<uint32_t>(Little(coff.data() + 6, 2));
-    const uint64_t symbols = Little(coff.data() + 8, 4);
-    const uint64_t symbolCount = Little(coff.data() + 12, 4);
+    const uint64_t symbols = Little(coff.data() + 12, 4);
+    const uint64_t symbolCount = Little(coff.data() + 16, 4);
     const uint64_t optionalSize = Little(coff.data() + 20, 2);
     const uint64_t table = pe + 24 + optionalSize;
     std::vector<uint8_t> headers;
