@@ -67,7 +67,7 @@ TEST(DiskTrailer, DamageIsRefusedWithItsReason)
         const char* reason;
     };
     const Case cases[] = {
-        {"cut short", [](std::vector<uint8_t>& t) { t.resize(t.size() - 7); }, "cut short (67 of 74 bytes)"},
+        {"cut short", [](std::vector<uint8_t>& t) { t.erase(t.end() - 7, t.end()); }, "cut short (67 of 74 bytes)"},
         {"bytes after it", [](std::vector<uint8_t>& t) { t.push_back(0); }, "1 unknown bytes after its items"},
         {"a byte changed", [](std::vector<uint8_t>& t) { t[40] ^= 1; }, "changed (their checksum does not match)"},
         {"the checksum changed", [](std::vector<uint8_t>& t) { t.back() ^= 1; }, "their checksum does not match"},
