@@ -42,6 +42,11 @@ extern int32_t NowPlaying;
 // subsong 0, and records in SongLoaded which ones the loader accepted.
 void LoadSongs();
 
+// Takes the items and texts a made disk carries after the program's own
+// bytes, when it does; before the window opens, since its title is the
+// disk's.  A program as built keeps its own.
+void OpenDisk();
+
 // Loads every song, picture and font, opens the audio output and starts
 // background play, sets the display palette and starts the intro song.
 void StartupLoading();

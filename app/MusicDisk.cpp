@@ -15,6 +15,7 @@ int RunMusicDisk()
     TheDisplay.OnClicked(&SelectSongAt);
     WaveOut.UseDevice(platform.sound);
 
+    OpenDisk();
     TheDisplay.CreateMainWindow();
     TheDisplay.InitSurfaces();
     StartupLoading();

@@ -5,7 +5,7 @@
 
 #include "app/Globals.h"
 #include "app/Sine.h"
-#include "assets/texts/Texts.h"
+#include "app/Texts.h"
 #include "graphics/BlockMemory.h"
 
 #include <cmath>

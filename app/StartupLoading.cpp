@@ -3,7 +3,9 @@
 // intro song is handed to it at the end.
 #include "app/Globals.h"
 
+#include "app/Texts.h"
 #include "data/DataFile.h"
+#include "data/DiskItems.h"
 #include "data/FailureReport.h"
 
 #include <cstdio>
@@ -35,6 +37,12 @@ void LoadSongs()
         Songs[k].InitSubsong(0);
         file.Close();
     }
+}
+
+void OpenDisk()
+{
+    OpenOwnDiskItems();
+    LoadTexts();
 }
 
 void StartupLoading()

@@ -7,9 +7,9 @@
 #include "app/Globals.h"
 #include "app/MusicDisk.h"
 #include "app/Scene.h"
+#include "app/Texts.h"
 #include "audio/OfflineMixer.h"
 #include "audio/SampleConversion.h"
-#include "assets/texts/Texts.h"
 #include "data/FailureReport.h"
 #include "platform/Platform.h"
 
@@ -59,6 +59,7 @@ ZT_EXPORT("zt_shots_start") void ShotsStart()
 {
     SetReportPrompt(&WarnAndGoOn);
     WaveOut.UseDevice(OpenPlatformDevices().sound);
+    OpenDisk();
     StartupLoading();
 }
 
@@ -95,6 +96,7 @@ float WorkletSamples[44100 * 2 / 50];
 // Loads the songs; false when the mixer cannot be set up.
 ZT_EXPORT("zt_audio_start") int32_t AudioStart()
 {
+    OpenDisk();
     LoadSongs();
     return WorkletMixer.Init(44100, 16, 2, 1.0f);
 }

@@ -1,8 +1,9 @@
 // Data items by name: the executable's store, then loose files.
 #include "data/DataFile.h"
 
-#include "platform/DataStore.h"
+#include "data/DiskItems.h"
 #include "data/FailureReport.h"
+#include "platform/DataStore.h"
 
 #include <cstdio>
 #include <cstring>
@@ -52,7 +53,10 @@ void DataFile::Open(const char* name, const char* /*mode*/)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
 
-    if (const std::optional<DataStoreItem> item = FindStoredItem(upper.c_str())) {
+    // A made disk's own items first: they take the place of built-in ones.
+    std::optional<DataStoreItem> item = FindDiskItem(upper.c_str());
+    if (!item) item = FindStoredItem(upper.c_str());
+    if (item) {
         Data = item->data;
         Size = item->size;
         FromResource = 1;

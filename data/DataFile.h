@@ -1,6 +1,6 @@
 // One named data item held whole in memory, with a read cursor.
-// Items come from the executable's own store first, then from loose files
-// NAME, Data/NAME and ../Data/NAME.  Window thread only; takes no lock.
+// Items come from a made disk's own items first, then from the executable's
+// store, then from loose files NAME, Data/NAME and ../Data/NAME.  Window thread only; takes no lock.
 #pragma once
 
 #include <cstdint>

@@ -68,7 +68,7 @@ void Display::CreateMainWindow()
         ReportVideoFailure(VideoFailure::DeviceCreate);
         return; // nothing later may use a screen that does not exist
     }
-    if (video->OpenWindow("Zonatrak #4", static_cast<int32_t>(Width), Height, FullScreen != 0)) Window = video;
+    if (video->OpenWindow(Title, static_cast<int32_t>(Width), Height, FullScreen != 0)) Window = video;
 }
 
 void Display::InitSurfaces()

@@ -55,6 +55,7 @@ public:
 
     uint32_t Active = 1;
     uint32_t FullScreen = 1;
+    const char* Title = "Zonatrak #4"; // the window's; a made disk's texts may name another
     uint32_t Width = 320;
     int32_t Height = 240;
     VideoDevice* Window = nullptr; // the device once its window exists

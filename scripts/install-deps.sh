@@ -4,7 +4,7 @@
 set -euo pipefail
 
 mode=${1:-build}
-packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev libsndfile1-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev)
+packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libsndfile1-dev libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev)
 # The web edition: clang for WebAssembly with the C and C++ libraries of
 # wasm32-wasi, and Node.js to serve the site.
 web_packages=(clang-14 lld-14 wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 nodejs)
@@ -21,6 +21,11 @@ if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The Debian packages (scripts/package.sh): dependencies worked out from
   # the binaries, control files, stripping.
   packages+=(dpkg-dev file binutils)
+fi
+if [ "$mode" = package ]; then
+  # The Windows and web runtimes of zelk disk build, cross-built for the
+  # package when no others are given (scripts/package.sh).
+  packages+=(g++-mingw-w64-x86-64-posix googletest "${web_packages[@]}")
 fi
 if [ "$mode" = package ] || [ "$mode" = test ]; then
   # The GStreamer plugin, built for its package and its tests; zelk video's

@@ -13,6 +13,11 @@
 # descriptions, the copyright and the changelog come from packaging/debian/.
 # The packages land in OUTDIR (default build-deb/packages).
 #   ZT_DEB_BUILD  the build folder (default build-deb)
+#   ZT_RUNTIMES   a folder holding the Windows and web runtimes of zelk disk
+#                 build (zonatrak.exe, zonatrak.html), as the Windows and web
+#                 builds leave them in the runtimes/ of their host tools'
+#                 build; without it they are built here, in DIR-windows and
+#                 DIR-web beside the build folder
 set -euo pipefail
 out=${1:+$(realpath -m "$1")} # as given, from where the script was started
 cd "$(dirname "$0")/.."
@@ -26,9 +31,20 @@ mkdir -p "$out"
 # Debian's hardening flags, as its own packages are built.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags() { dpkg-buildflags --get "$1"; }
-ZT_TARGETS=zt_shipped scripts/build.sh "$build" -DCMAKE_INSTALL_PREFIX=/usr -DZT_BENCH=OFF \
+ZT_TARGETS="zt_shipped zt-webruntime" scripts/build.sh "$build" -DCMAKE_INSTALL_PREFIX=/usr -DZT_BENCH=OFF \
   -DCMAKE_C_FLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)"
+
+# The runtimes zelk disk build makes Windows and web disks of, installed with
+# the disk (packaging/CMakeLists.txt) from the build's runtimes/.
+if [ -n "${ZT_RUNTIMES:-}" ]; then
+  cp "$ZT_RUNTIMES/zonatrak.exe" "$ZT_RUNTIMES/zonatrak.html" "$build/runtimes/"
+else
+  ZT_TARGETS=zonatrak scripts/build.sh "$build-windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DZT_HOST_TOOLS="$source/$build"
+  ZT_TARGETS=disk_runtime scripts/build.sh "$build-web" -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake \
+    -DZT_HOST_TOOLS="$source/$build"
+fi
 
 # dpkg's tools read debian/control and debian/changelog from where they run.
 work=$(mktemp -d)

@@ -40,16 +40,6 @@ echo "== plain build"
 scripts/build.sh build
 run_ctest build plain
 
-echo "== Debian packages: built, checked by lintian, unpacked and tried"
-mkdir -p build-deb
-if scripts/package.sh >build-deb/package.log 2>&1 &&
-  bash tests/packaging/packages_test.sh build-deb/packages build-deb; then
-  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev, python3-zelk, gstreamer1.0-zelk, zonatrak-video built and checked")
-else
-  failed=$((failed + 1)); summary+=("packages: FAILED (build-deb/package.log)")
-  tail -n 30 build-deb/package.log
-fi
-
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 scripts/build.sh build-asan -DZT_SANITIZE=address,undefined -DZT_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build-asan asan+ubsan
@@ -100,6 +90,18 @@ else
   summary+=("web: $web_passed passed, $web_failed failed in headless Chromium")
 fi
 rm -f "$web_log"
+
+echo "== Debian packages: built, checked by lintian, unpacked and tried"
+# After the Windows and web stages: the zonatrak package carries the runtimes
+# of zelk disk build that they left in build/runtimes.
+mkdir -p build-deb
+if ZT_RUNTIMES="$PWD/build/runtimes" scripts/package.sh >build-deb/package.log 2>&1 &&
+  bash tests/packaging/packages_test.sh build-deb/packages build-deb; then
+  passed=$((passed + 1)); summary+=("packages: zonatrak, libzelk1, libzelk-dev, python3-zelk, gstreamer1.0-zelk, zonatrak-video built and checked")
+else
+  failed=$((failed + 1)); summary+=("packages: FAILED (build-deb/package.log)")
+  tail -n 30 build-deb/package.log
+fi
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DZT_FUZZ=ON

@@ -4,6 +4,7 @@
 // where the source stated each value.
 #include "song/SongSource.h"
 
+#include "song/SongBytes.h"
 #include "song/SongCheck.h"
 #include "song/SongNotation.h"
 #include "song/TextEscape.h"
@@ -833,4 +834,27 @@ bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error, 
 std::string FormatSourceError(const std::string& file, const SourceError& error)
 {
     return file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
+}
+
+bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
+                       std::string& error, std::vector<std::string>& warnings)
+{
+    warnings.clear();
+    SongFile song;
+    SourceError mistake;
+    std::vector<SourceError> found;
+    if (!ParseSongSource(text, song, mistake, &found)) {
+        error = FormatSourceError(path, mistake);
+        return false;
+    }
+    for (SourceError& warning : found) {
+        warning.message = "warning: " + warning.message;
+        warnings.push_back(FormatSourceError(path, warning));
+    }
+    std::string problem;
+    if (!EncodeSong(song, bytes, problem)) {
+        error = path + ": " + problem;
+        return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include "song/SongFile.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,3 +26,10 @@ bool ParseSongSource(std::string_view text, SongFile& song, SourceError& error,
 
 // "FILE:LINE:COLUMN: MESSAGE", the form editors jump to.
 std::string FormatSourceError(const std::string& file, const SourceError& error);
+
+// Compiles a source read from path into song file bytes.  On failure error
+// is what the compiler prints ("PATH:LINE:COLUMN: message" for a mistake in
+// the text, "PATH: message" for a song the encoder cannot write); warnings
+// get "PATH:LINE:COLUMN: warning: ..." lines.
+bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
+                       std::string& error, std::vector<std::string>& warnings);

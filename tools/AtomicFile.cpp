@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,7 +21,7 @@ bool WriteStraight(const std::string& path, const std::string& target, const voi
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& outputPath, const void* bytes, size_t size)
+bool WriteFileAtomically(const std::string& outputPath, const void* bytes, size_t size, bool executable)
 {
     const std::string straight = StraightTarget(outputPath);
     if (!straight.empty()) return WriteStraight(outputPath, straight, bytes, size);
@@ -35,6 +36,10 @@ bool WriteFileAtomically(const std::string& outputPath, const void* bytes, size_
     }
     const bool written = size == 0 || std::fwrite(bytes, size, 1, file) == 1;
     const bool closed = std::fclose(file) == 0;
+    struct stat status {};
+    if (executable && stat(temporary.c_str(), &status) == 0) {
+        chmod(temporary.c_str(), status.st_mode | ((status.st_mode & 0444) >> 2)); // x wherever r
+    }
     const bool renamed = written && closed && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!renamed) {
         std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), std::strerror(errno));

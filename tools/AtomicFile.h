@@ -6,5 +6,6 @@
 #include <string>
 
 // Writes size bytes to path; on failure prints a message naming the path to
-// standard error, leaves nothing behind and returns false.
-bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size);
+// standard error, leaves nothing behind and returns false.  An executable
+// file may be run by whoever may read it.
+bool WriteFileAtomically(const std::string& path, const void* bytes, size_t size, bool executable = false);

@@ -13,8 +13,8 @@ const COUNT_EVERY = 25;
 class ZonatrakProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    const { module, bank, song } = options.processorOptions;
-    this.exports = startProgramNow(module, noPage(), { bank }); // the worklet shows nothing
+    const { module, bank, song, disk } = options.processorOptions;
+    this.exports = startProgramNow(module, noPage(), { bank, disk }); // the worklet shows nothing
     this.exports.zt_audio_start();
     this.messages = [];
     this.port.onmessage = (event) => (event.data.end ? this.end() : this.messages.push(event.data));

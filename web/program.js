@@ -31,10 +31,15 @@ function bankSamples(exports) {
 
 // An instance's waveform bank is empty until it is built or copied in: the
 // bank of an earlier instance is the same bytes and costs nothing to copy.
-function initialized(instance, wasi, bank) {
+// A made disk's items go in before anything runs.
+function initialized(instance, wasi, bank, disk) {
   const { exports } = instance;
   wasi.memory = exports.memory;
   exports._initialize();
+  if (disk) {
+    const pointer = exports.zt_disk_items(disk.length); // may grow the memory: its buffer only after
+    new Uint8Array(exports.memory.buffer, pointer, disk.length).set(disk);
+  }
   if (bank) bankSamples(exports).set(bank);
   else exports.zt_waveforms_build();
   return exports;
@@ -48,14 +53,14 @@ export function waveformBankOf(exports) {
 // A fresh instance of the module (compiled, or its bytes) with its own memory
 // and globals, initialised; returns its exports.  page holds the functions
 // the module calls; bank, when given, is the waveform bank of an earlier
-// instance.
-export async function startProgram(module, page, { wasi = new Wasi(), bank } = {}) {
+// instance; disk, a made disk's items (bytes).
+export async function startProgram(module, page, { wasi = new Wasi(), bank, disk } = {}) {
   const made = await WebAssembly.instantiate(module, imports(wasi, page));
-  return initialized(made.instance ?? made, wasi, bank);
+  return initialized(made.instance ?? made, wasi, bank, disk);
 }
 
 // The same at once, for a caller that cannot wait (an audio worklet's
 // constructor); module is compiled.
-export function startProgramNow(module, page, { wasi = new Wasi(), bank } = {}) {
-  return initialized(new WebAssembly.Instance(module, imports(wasi, page)), wasi, bank);
+export function startProgramNow(module, page, { wasi = new Wasi(), bank, disk } = {}) {
+  return initialized(new WebAssembly.Instance(module, imports(wasi, page)), wasi, bank, disk);
 }

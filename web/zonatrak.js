@@ -8,6 +8,7 @@
 // window.zonatrak tells how the music disk is doing (for checks and tests).
 import { noPage, REPORT_ANSWER, startProgram, waveformBankOf } from './program.js';
 import { keepOffline } from './offline.js';
+import { diskItems, keptOffline, programModule, workletAddress } from './page-files.js';
 import { ProgramExit } from './wasi.js';
 
 const WIDTH = 320;
@@ -36,7 +37,7 @@ function showPrompt(text) {
 
 // --- The module ------------------------------------------------------------
 
-const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
+const compiled = programModule();
 // Built by the page's first instance, copied into every later one and into
 // the audio worklet's.
 let waveformBank;
@@ -44,7 +45,7 @@ let waveformBank;
 // A fresh instance of the module: its own memory and globals, so every start
 // begins at frame 0.  page holds the functions the module calls.
 async function instantiate(page) {
-  const exports = await startProgram(await compiled, page, { bank: waveformBank });
+  const exports = await startProgram(await compiled, page, { bank: waveformBank, disk: diskItems });
   waveformBank ??= waveformBankOf(exports);
   return exports;
 }
@@ -146,12 +147,12 @@ async function prepareSound(current) {
     const audio = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
     current.audio = audio;
     audio.suspend(); // until the show starts, whether or not the browser lets it run
-    await audio.audioWorklet.addModule('audio-worklet.js');
+    await audio.audioWorklet.addModule(workletAddress);
     await current.program; // its waveform bank, for the worklet's instance
     if (current.ended) return false;
     current.node = new AudioWorkletNode(audio, 'zonatrak', {
       numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-      processorOptions: { module: await compiled, bank: waveformBank },
+      processorOptions: { module: await compiled, bank: waveformBank, disk: diskItems },
     });
     current.node.port.onmessage = ({ data }) => {
       if (show !== current) return;
@@ -325,7 +326,7 @@ function pageEvent(kind, key = 0, x = 0, y = 0) {
 
 // --- The system's media controls ---------------------------------------------
 
-const ALBUM = 'Zonatrak #4';
+const ALBUM = document.title; // the disk's name
 const ALBUM_ARTIST = 'Orvak';
 const ARTWORK = [192, 512].map((size) => ({ src: `icon-${size}.png`, sizes: `${size}x${size}`, type: 'image/png' }));
 const SONG_COUNT = 9; // the intro song 0 and the menu songs 1..8 of F1..F8
@@ -539,10 +540,10 @@ async function runAudio(query) {
   }
   showPrompt(`Rendering song ${song} for ${seconds} s…`);
   const audio = new OfflineAudioContext({ numberOfChannels: 1, length, sampleRate: SAMPLE_RATE });
-  await audio.audioWorklet.addModule('audio-worklet.js');
+  await audio.audioWorklet.addModule(workletAddress);
   const node = new AudioWorkletNode(audio, 'zonatrak', {
     numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-    processorOptions: { module: await compiled, song },
+    processorOptions: { module: await compiled, song, disk: diskItems },
   });
   node.connect(audio.destination);
   const rendered = (await audio.startRendering()).getChannelData(0);
@@ -556,8 +557,10 @@ async function runAudio(query) {
 
 const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
-keepOffline(() => { document.getElementById('update').hidden = false; })
-  .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
+if (keptOffline) {
+  keepOffline(() => { document.getElementById('update').hidden = false; })
+    .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
+}
 Promise.resolve(mode).catch((error) => {
   showPrompt(String(error.message ?? error));
   window.zonatrakError = String(error.message ?? error);

@@ -5,7 +5,6 @@
 #include "graphics/BitmapFont.h"
 
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -127,67 +126,29 @@ std::string CheckScreenTexts(const ScreenTexts& texts)
     return CheckScrollText(texts.scrollText);
 }
 
-// The file: '#' lines are comments, "[MenuLines]", "[NowPlayingLines]" and
-// "[ScrollText]" open the sections, and every text line stands between two
-// '|' so its spaces are visible.  The scroll text's lines are joined as they
-// stand.  '|' is in neither font, so it can never be part of a text.
-std::string ParseScreenTexts(const std::string& source, ScreenTexts& texts)
+std::string ReadProgramTexts(const std::string& source, ScreenTexts& texts)
 {
-    texts = ScreenTexts();
-    std::istringstream in(source);
-    std::string line;
-    std::string section;
-    std::vector<std::string> seen;
-    int lineNumber = 0;
-    while (std::getline(in, line)) {
-        ++lineNumber;
-        std::string where = "line " + std::to_string(lineNumber) + ": ";
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        if (line == "[MenuLines]" || line == "[NowPlayingLines]" || line == "[ScrollText]") {
-            section = line.substr(1, line.size() - 2);
-            for (const std::string& s : seen)
-                if (s == section)
-                    return where + "section [" + section + "] appears twice";
-            seen.push_back(section);
-            continue;
-        }
-        if (line.size() < 2 || line.front() != '|' || line.back() != '|' || line.find('|', 1) != line.size() - 1)
-            return where + "a text line must stand between two '|'";
-        if (section.empty())
-            return where + "text before the first section";
-        std::string text = line.substr(1, line.size() - 2);
-        if (section == "MenuLines")
-            texts.menuLines.push_back(text);
-        else if (section == "NowPlayingLines")
-            texts.nowPlayingLines.push_back(text);
-        else
-            texts.scrollText += text;
-    }
-    if (seen.size() != 3)
-        return "the file needs the sections [MenuLines], [NowPlayingLines] and [ScrollText]";
-    return CheckScreenTexts(texts);
+    const std::string error = ParseScreenTexts(source, texts);
+    return error.empty() ? CheckScreenTexts(texts) : error;
 }
 
 std::string TextsSource(const ScreenTexts& texts)
 {
     std::string out = "// Generated from assets/texts/Texts.txt by zt-textgen; do not edit.\n"
-                      "#include \"assets/texts/Texts.h\"\n\n"
-                      "const char* const MenuLines[4] = {\n";
+                      "#include \"app/Texts.h\"\n\n"
+                      "const char* MenuLines[4] = {\n";
     for (const std::string& line : texts.menuLines) {
         out += "    ";
         AppendLiteral(out, line);
         out += ",\n";
     }
-    out += "};\n\nconst char* const NowPlayingLines[8] = {\n";
+    out += "};\n\nconst char* NowPlayingLines[8] = {\n";
     for (const std::string& line : texts.nowPlayingLines) {
         out += "    ";
         AppendLiteral(out, line);
         out += ",\n";
     }
-    out += "};\n\nconst char* const ScrollText =\n    ";
+    out += "};\n\nconst char* ScrollText =\n    ";
     AppendLiteral(out, texts.scrollText);
     out += ";\n";
     return out;

@@ -1,18 +1,13 @@
-// Reads the text file of the on-screen texts and checks their form, so a
-// text that would be drawn wrongly stops the build instead.  Build-time tool
-// code and tests only.
+// Reads the text file of the program's own on-screen texts and checks that
+// they have exactly the form of ours, so a text that would be drawn wrongly
+// stops the build instead.  Build-time tool code and tests only.
 #pragma once
 
+#include "data/ScreenTexts.h"
+
 #include <string>
-#include <vector>
 
-struct ScreenTexts {
-    std::vector<std::string> menuLines;       // 4
-    std::vector<std::string> nowPlayingLines; // 8
-    std::string scrollText;                   // 329 characters
-};
-
-// The form every text must have.
+// The form every text of ours must have.
 inline constexpr int MenuLineLengths[4] = {35, 35, 31, 31};
 inline constexpr int SecondEntryColumn = 20;
 inline constexpr int MaxFirstTitleLength = 16;
@@ -20,9 +15,10 @@ inline constexpr int NowPlayingLineLength = 40;
 inline constexpr int ScrollTextLength = 329;
 inline constexpr int ScrollLeadingSpaces = 15;
 
-// Parses the file's contents.  On success fills texts and returns an empty
-// string; otherwise returns a message that names the line ("line N: ...").
-std::string ParseScreenTexts(const std::string& source, ScreenTexts& texts);
+// Parses the file's contents (data/ScreenTexts.h) and checks their form.  On
+// success fills texts and returns an empty string; otherwise returns a
+// message that names the line ("line N: ...") or the text.
+std::string ReadProgramTexts(const std::string& source, ScreenTexts& texts);
 
 // Checks the form of already parsed texts; returns a message or "".
 std::string CheckScreenTexts(const ScreenTexts& texts);

@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     }
     std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ScreenTexts texts;
-    std::string error = ParseScreenTexts(source, texts);
+    std::string error = ReadProgramTexts(source, texts);
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;

@@ -1,8 +1,8 @@
 // The on-screen texts: the compiled constants have the form the main screen
 // draws, agree with the song titles, and a text file that breaks the form is
 // refused by the build step without leaving output behind.
+#include "app/Texts.h"
 #include "assets/texts/TextForm.h"
-#include "assets/texts/Texts.h"
 #include "graphics/BitmapFont.h"
 #include "tests/support/TempFolder.h"
 
@@ -86,7 +86,7 @@ std::string WithLine(const std::string& from, const std::string& to)
 TEST(Texts, BrokenFormIsRefusedWithTheReason)
 {
     ScreenTexts texts;
-    ASSERT_EQ(ParseScreenTexts(ReadFile(SourcePath("assets/texts/Texts.txt")), texts), "");
+    ASSERT_EQ(ReadProgramTexts(ReadFile(SourcePath("assets/texts/Texts.txt")), texts), "");
     struct Case {
         const char* from;
         const char* to;
@@ -113,7 +113,7 @@ TEST(Texts, BrokenFormIsRefusedWithTheReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        std::string error = ParseScreenTexts(WithLine(c.from, c.to), texts);
+        std::string error = ReadProgramTexts(WithLine(c.from, c.to), texts);
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
 }
@@ -121,7 +121,7 @@ TEST(Texts, BrokenFormIsRefusedWithTheReason)
 TEST(Texts, BuildStepRefusesABrokenFileAndWritesNothing)
 {
     TempFolder folder;
-    folder.Write("Texts.txt", WithLine("BY VEKTOR|", "BY VEKTOR!|"));
+    folder.Write("Texts.txt", WithLine("BY VEKTOR|", "BY VEKTOr|"));
     std::string command = std::string(ZT_TEXTGEN_PATH) + " Texts.txt Texts.cpp 2>errors.txt";
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_FALSE(std::ifstream("Texts.cpp").good());

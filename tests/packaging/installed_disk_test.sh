@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The music disk installed with cmake --install into a fresh prefix: every
-# file in its place, and the installed zonatrak-shot, run in an empty folder
-# far from the source tree, draws the same frames as the build tree's.
+# file in its place, the installed zonatrak-shot, run in an empty folder far
+# from the source tree, draws the same frames as the build tree's, and the
+# installed zelk makes a Linux disk with the installed runtime.
 #   installed_disk_test.sh BUILD BUILD_ZONATRAK_SHOT
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
@@ -39,4 +40,12 @@ for frame in ${frames//,/ }; do
   cmp -s "$work/installed/frame-$frame.png" "$work/built/frame-$frame.png" ||
     fail "frame $frame of the installed zonatrak-shot differs from the build tree's"
 done
-echo "installed under a prefix: every file in place; frames $frames identical to the build tree's"
+[ -x "$prefix/lib/zonatrak/zonatrak" ] || fail "no runtime lib/zonatrak/zonatrak installed"
+(cd "$work/empty" && "$prefix/bin/zelk" disk init mine >/dev/null &&
+  "$prefix/bin/zelk" disk build mine/disk.txt -o made --only linux >/dev/null &&
+  "$prefix/bin/zonatrak-shot" --disk made/zonatrak-4 --frames $frames --keys $keys -o "$work/made") ||
+  fail "the installed zelk made no disk"
+for frame in ${frames//,/ }; do
+  cmp -s "$work/made/frame-$frame.png" "$work/built/frame-$frame.png" || fail "frame $frame of the installed zelk's disk differs"
+done
+echo "installed under a prefix: every file in place; frames $frames identical to the build tree's, of our disk and of the disk the installed zelk made of it"

@@ -21,8 +21,12 @@ check() {
   done
 }
 
-{ "$zelk" --help; for command in bank render info play compile decompile; do "$zelk" "$command" --help; done
-  "$zelk" video --help 2>/dev/null || true; } >"$work/zelk.txt" # video: when zelk-video is built
+{
+  "$zelk" --help
+  for command in bank render info play compile decompile; do "$zelk" "$command" --help; done
+  for command in init check build; do "$zelk" disk "$command" --help; done
+  "$zelk" video --help 2>/dev/null || true # when zelk-video is built
+} >"$work/zelk.txt"
 check zelk "$work/zelk.txt"
 { "$ilbm" --help; for command in topng info; do "$ilbm" "$command" --help; done; } >"$work/ilbm.txt"
 check ilbm "$work/ilbm.txt"

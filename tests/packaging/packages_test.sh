@@ -83,6 +83,20 @@ pass "zelk, ilbm, zonatrak-shot: --help, a render, a picture, a frame"
 discovered=$(gst-discoverer-1.0 example.webm)
 grep -q VP9 <<<"$discovered" || fail "zelk video wrote no VP9: $discovered"
 pass "zonatrak-video: zelk video made a WebM file"
+# zelk disk build offline with the packaged runtimes: our disk written out
+# and made for the three platforms; each output draws as ours.
+for runtime in zonatrak zonatrak.exe zonatrak.html; do
+  [ -e "$root/usr/lib/zonatrak/$runtime" ] || fail "the zonatrak package has no runtime $runtime in /usr/lib/zonatrak"
+done
+"$bin/zelk" disk init mine >/dev/null
+"$bin/zelk" disk build mine/disk.txt -o made >made.txt || fail "zelk disk build failed with the packaged runtimes"
+[ "$(cat made.txt)" = "$(printf 'made/zonatrak-4\nmade/zonatrak-4.exe\nmade/zonatrak-4.html')" ] ||
+  fail "zelk disk build wrote $(cat made.txt)"
+for disk in made/zonatrak-4 made/zonatrak-4.exe made/zonatrak-4.html; do
+  "$bin/zonatrak-shot" --disk "$disk" --frames 1000 -o made-shots
+  cmp -s made-shots/frame-1000.png shots/frame-1000.png || fail "$disk draws otherwise than our disk"
+done
+pass "zelk disk: our disk made for Linux, Windows and the web from the packaged runtimes, drawn as ours"
 
 # The music disk opens its window in Xvfb and ends on Escape with status 0.
 start_xvfb 640x480

@@ -1,7 +1,7 @@
 // The scene on headless frames: the intro's rows and its song switch, the
 // main screen's bar rows, logo, colour rows and scroller wrap, and the song
 // selection by key.
-#include "assets/texts/Texts.h"
+#include "app/Texts.h"
 #include "tests/scene/SceneSetup.h"
 
 #include <gtest/gtest.h>

@@ -37,18 +37,19 @@ letters_outside() {
   echo "${count%% *}"
 }
 
-# song_references SHOT OUT: OUT/song-K.png, K = 1..8, holds the reference of
-# song K's line, from headless frames after F1..F8 (one key each 400 frames,
-# frames from 100 after the key through a whole cycle of the bar).
+# song_references SHOT OUT [COUNT]: OUT/song-K.png, K = 1..COUNT (8 by
+# default), holds the reference of song K's line, from headless frames after
+# F1..FCOUNT (one key each 400 frames, frames from 100 after the key through
+# a whole cycle of the bar).
 song_references() {
-  local shot=$1 out=$2 k p keys="" frames=""
-  for k in 1 2 3 4 5 6 7 8; do
+  local shot=$1 out=$2 count=${3:-8} k p keys="" frames=""
+  for k in $(seq "$count"); do
     keys+="${keys:+,}$((300 + 400 * k)):F$k"
     for p in 0 16 32 48 64 80 96 112; do frames+="${frames:+,}$((400 + 400 * k + p))"; done
   done
   mkdir -p "$out"
   "$shot" --frames "$frames" --keys "$keys" -o "$out/frames" >/dev/null
-  for k in 1 2 3 4 5 6 7 8; do
+  for k in $(seq "$count"); do
     local song_frames=()
     for p in 0 16 32 48 64 80 96 112; do song_frames+=("$out/frames/frame-$((400 + 400 * k + p)).png"); done
     line_reference "$out/song-$k" "${song_frames[@]}"
@@ -59,7 +60,7 @@ song_references() {
 # song_references into OUT) SHAPE clearly belongs to, or nothing.
 nearest_song() {
   local k outside best=999999 second=999999 nearest=""
-  for k in 1 2 3 4 5 6 7 8; do
+  for k in $(seq "$(find "$2" -maxdepth 1 -name 'song-[0-9].png' | wc -l)"); do
     outside=$(letters_outside "$1" "$2/song-$k.png")
     if [ "$outside" -lt "$best" ]; then second=$best; best=$outside; nearest=$k
     elif [ "$outside" -lt "$second" ]; then second=$outside; fi

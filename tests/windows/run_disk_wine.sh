@@ -5,13 +5,17 @@
 # Escape with status 0 and no debug.log.
 #   run_disk_wine.sh ZONATRAK_EXE ZONATRAK_SHOT
 # Wine's settings come from the environment (WINEPREFIX, WINEDEBUG);
-# ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.
+# ZT_WINE_SCREENSHOT=FILE keeps the last main-screen screenshot.  For a made
+# disk: ZT_DISK_TITLE its window's title (default Zonatrak #4) and
+# ZT_DISK_SONGS its menu songs (default 8); ZONATRAK_SHOT draws its frames.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/preamble.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/../support/line_shape.sh"
 zonatrak=$(realpath "$1")
 shot=$(realpath "$2")
+title=${ZT_DISK_TITLE:-Zonatrak #4}
+songs=${ZT_DISK_SONGS:-8}
 export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 end_on_exit disk_pid xvfb_pid
 fail_log "$work/debug.log" debug.log
@@ -43,11 +47,11 @@ disk_pid=$!
 
 window=""
 for _ in $(seq 300); do
-  window=$(xdotool search --name '^Zonatrak #4$' 2>/dev/null | head -n 1 || true)
+  window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.1
 done
-[ -n "$window" ] || fail "no window titled 'Zonatrak #4' appeared"
+[ -n "$window" ] || fail "no window titled '$title' appeared"
 send_key() { xdotool windowfocus --sync "$window" key "$1"; }
 
 # A report box would stop the disk: none may appear.
@@ -69,7 +73,7 @@ if cmp -s -n "$size" "$work/audio.raw" /dev/zero; then fail "the audio file is s
 # After the intro each of F1..F8 shows its song's now-playing line, nearest
 # to the line of headless frames after the same key.  Keys during the intro
 # do nothing, so the first key is sent again until its line shows.
-song_references "$shot" "$work/songs"
+song_references "$shot" "$work/songs" "$songs"
 nearest="" # the song whose line the screen shows, if clearly one
 read_line() {
   nearest=""
@@ -79,7 +83,7 @@ read_line() {
 }
 # The intro's 600 frames take ten seconds at 60 Hz, longer on a busy machine.
 started=$SECONDS
-for k in 1 2 3 4 5 6 7 8; do
+for k in $(seq "$songs"); do
   tries=20
   [ "$k" = 1 ] && tries=240
   for try in $(seq "$tries"); do
@@ -102,4 +106,4 @@ wait "$disk_pid" || status=$?
 disk_pid=""
 [ "$status" -eq 0 ] || fail "exit status $status after Escape"
 [ ! -e "$work/debug.log" ] || fail "debug.log was written"
-echo "PASS: full-screen window, intro picture, sound, main screen after ${main_after}s, F1..F8 now-playing lines, Escape with status 0"
+echo "PASS: full-screen window '$title', intro picture, sound, main screen after ${main_after}s, F1..F$songs now-playing lines, Escape with status 0"

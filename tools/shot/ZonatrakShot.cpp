@@ -3,9 +3,12 @@
 // the audio output's playback thread starts but has no device to play on.
 #include "app/Globals.h"
 #include "app/Scene.h"
+#include "app/Texts.h"
+#include "data/DiskItems.h"
 #include "data/FailureReport.h"
 #include "tools/AtomicFile.h"
 #include "tools/CommandLine.h"
+#include "tools/DiskFiles.h"
 #include "tools/IndexedPng.h"
 
 #include <algorithm>
@@ -34,7 +37,7 @@ struct Options {
 
 const CommandSyntax kSyntax{
     .tool = "zonatrak-shot",
-    .usage = "usage: zonatrak-shot --frames LIST [--keys LIST] -o DIR\n"
+    .usage = "usage: zonatrak-shot --frames LIST [--keys LIST] [--disk FILE] -o DIR\n"
              "\n"
              "Runs the presentation without a window or sound and writes each listed\n"
              "frame, as it stands once drawn, to DIR/frame-N.png: an 8-bit indexed PNG\n"
@@ -45,11 +48,14 @@ const CommandSyntax kSyntax{
              "                  (0..9999999; frames 0..599 are the intro)\n"
              "  --keys LIST     key releases FRAME:KEY, comma-separated, such as 700:F3,900:F8;\n"
              "                  the key (F1..F12) is released just before that frame is drawn\n"
+             "  --disk FILE     a made disk's frames: FILE is its description or any of the\n"
+             "                  three files zelk disk build writes\n"
              "  -o DIR          the folder for the pictures (created when missing)\n"
              "  -h, --help      show this text",
     .options = {
         {.name = "--frames", .value = "LIST", .required = true},
         {.name = "--keys", .value = "LIST"},
+        {.name = "--disk", .value = "FILE"},
         {.name = "-o", .value = "DIR", .required = true},
     },
 };
@@ -161,6 +167,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    if (line.Has("--disk")) {
+        std::vector<uint8_t> trailer;
+        std::string problem;
+        if (!DiskItemsFromFile(line.Value("--disk"), trailer, problem) ||
+            !UseDiskItems(trailer.data(), trailer.size(), problem)) {
+            std::fprintf(stderr, "zonatrak-shot: %s\n", problem.c_str());
+            return 1;
+        }
+        LoadTexts();
+    }
     SetReportPrompt(&WarnAndGoOn);
     StartupLoading(); // no video device and no sound device: nothing shows, nothing sounds
 

@@ -1,7 +1,10 @@
 // zelk info: what a song file holds (header, names, counts, subsongs) and how
 // long one pass of each subsong lasts, as text or JSON, read through libzelk.
+#include "disk/DiskMaker.h"
 #include "song/TextEscape.h"
 #include "tools/CommandLine.h"
+#include "tools/DiskFiles.h"
+#include "tools/InputFile.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongInput.h"
 
@@ -21,7 +24,10 @@ const CommandSyntax kSyntax{
              "  Prints the song's header fields, names, counts, subsongs, tick rate and\n"
              "  the length of one pass of each subsong (until it first returns to a\n"
              "  position, at most 10 minutes).  All the subsongs together are measured\n"
-             "  for at most 600000 ticks; a pass that did not end within its share says so.",
+             "  for at most 600000 ticks; a pass that did not end within its share says so.\n"
+             "  Of a made disk (any of the three files zelk disk build writes): its name,\n"
+             "  the items it carries, and its songs with their keys, titles, credits, own\n"
+             "  names and the length of one pass.",
     .options = {{.name = "--json"}},
     .arguments = {"SONG.zlk"},
     .required = 1,
@@ -126,7 +132,13 @@ int RunInfo(int argc, char** argv)
     const std::string& songPath = line.Argument(0);
 
     std::vector<uint8_t> bytes;
-    ZelkSongHandle song = ReadAndOpenSong(songPath, SongSources::Refused, bytes);
+    std::string error;
+    if (!ReadInputFile(songPath, kLargestDiskFile, bytes, error)) {
+        std::fprintf(stderr, "zelk: %s\n", error.c_str());
+        return 1;
+    }
+    if (IsProgramFile(bytes)) return PrintDiskInfo(songPath, bytes, line.Has("--json"));
+    ZelkSongHandle song = OpenSongBytes(songPath, bytes);
     if (!song) return 1;
     const SongFacts facts = ReadFacts(song.get());
     if (line.Has("--json")) {

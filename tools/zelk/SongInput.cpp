@@ -2,7 +2,6 @@
 // compiled on the way in.
 #include "tools/zelk/SongInput.h"
 
-#include "song/SongBytes.h"
 #include "song/SongSource.h"
 #include "tools/InputFile.h"
 
@@ -28,29 +27,6 @@ bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes)
     if (ReadSongBytes(path, bytes, error)) return true;
     std::fprintf(stderr, "zelk: %s\n", error.c_str());
     return false;
-}
-
-bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
-                       std::string& error, std::vector<std::string>& warnings)
-{
-    warnings.clear();
-    SongFile song;
-    SourceError mistake;
-    std::vector<SourceError> found;
-    if (!ParseSongSource(text, song, mistake, &found)) {
-        error = FormatSourceError(path, mistake);
-        return false;
-    }
-    for (SourceError& warning : found) {
-        warning.message = "warning: " + warning.message;
-        warnings.push_back(FormatSourceError(path, warning));
-    }
-    std::string problem;
-    if (!EncodeSong(song, bytes, problem)) {
-        error = path + ": " + problem;
-        return false;
-    }
-    return true;
 }
 
 bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -89,6 +65,11 @@ ZelkSongHandle ReadAndOpenSong(const std::string& path, SongSources sources, std
     if (!(takesSource ? CompileSourceFile(path, bytes) : ReadSongFile(path, bytes))) {
         return ZelkSongHandle(nullptr, &zelk_close);
     }
+    return OpenSongBytes(path, bytes);
+}
+
+ZelkSongHandle OpenSongBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
     char error[256];
     ZelkSongHandle song(zelk_open(bytes.data(), bytes.size(), error, sizeof error), &zelk_close);
     if (!song) std::fprintf(stderr, "zelk: %s: %s\n", path.c_str(), error);

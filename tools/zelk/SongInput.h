@@ -2,6 +2,7 @@
 // it in libzelk.
 #pragma once
 
+#include "song/SongSource.h" // CompileSongSource
 #include "zelk/zelk.h"
 
 #include <cstdint>
@@ -18,12 +19,6 @@ bool ReadSongBytes(const std::string& path, std::vector<uint8_t>& bytes, std::st
 // Reads the whole file; on failure prints "zelk: PATH: reason" to standard
 // error and returns false.
 bool ReadSongFile(const std::string& path, std::vector<uint8_t>& bytes);
-
-// Compiles a song source read from path into song file bytes.  On failure
-// error is what the compiler prints ("PATH:LINE:COLUMN: message" for a
-// mistake in the text); warnings get "PATH:LINE:COLUMN: warning: ..." lines.
-bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
-                       std::string& error, std::vector<std::string>& warnings);
 
 // True for a path that names a song source (".zsrc") rather than a song file.
 bool IsSongSourcePath(const std::string& path);
@@ -46,3 +41,7 @@ enum class SongSources { Refused, Compiled };
 // compiler's warnings and mistakes as CompileSourceFile prints them) and the
 // handle is null.
 ZelkSongHandle ReadAndOpenSong(const std::string& path, SongSources sources, std::vector<uint8_t>& bytes);
+
+// Opens song bytes already read from path in libzelk; on failure prints
+// "zelk: PATH: reason" and the handle is null.
+ZelkSongHandle OpenSongBytes(const std::string& path, const std::vector<uint8_t>& bytes);
