@@ -36,7 +36,9 @@ function showPrompt(text) {
 
 // --- The module ------------------------------------------------------------
 
-const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
+const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm')).catch((error) => {
+  throw new Error(`zonatrak.wasm did not load (${error.message ?? error})`);
+});
 // Built by the page's first instance, copied into every later one and into
 // the audio worklet's.
 let waveformBank;
@@ -430,10 +432,12 @@ function runMusicDisk() {
   });
   document.addEventListener('visibilitychange', () => pageEvent(document.hidden ? PAGE_EVENT.hidden : PAGE_EVENT.shown));
   nextShow = prepareShow();
-  nextShow.program.then(() => {
+  return nextShow.program.then(() => {
     status.state = 'waiting';
     status.readyAt ??= performance.now(); // from navigation, for the figures
     showPrompt('Click or press a key to start.');
+  }, (error) => {
+    throw new Error(`The page could not start: ${error.message ?? error}. Reload the page to try again.`);
   });
 }
 
@@ -558,8 +562,11 @@ const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
 keepOffline(() => { document.getElementById('update').hidden = false; })
   .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
-Promise.resolve(mode).catch((error) => {
-  showPrompt(String(error.message ?? error));
-  window.zonatrakError = String(error.message ?? error);
+mode.catch((error) => {
+  // A damaged offline copy, once reported (start-guard.js), says more.
+  if (window.zonatrakError === undefined) {
+    window.zonatrakError = String(error.message ?? error);
+    showPrompt(window.zonatrakError);
+  }
   throw error;
 });
