@@ -7,7 +7,6 @@
 //                              offline; window.zonatrakAudio
 // window.zonatrak tells how the music disk is doing (for checks and tests).
 import { noPage, REPORT_ANSWER, startProgram, waveformBankOf } from './program.js';
-import { keepOffline } from './offline.js';
 import { ProgramExit } from './wasi.js';
 
 const WIDTH = 320;
@@ -36,7 +35,8 @@ function showPrompt(text) {
 
 // --- The module ------------------------------------------------------------
 
-const compiled = WebAssembly.compileStreaming(fetch('zonatrak.wasm')).catch((error) => {
+// Compiling since the page's head began it (index.html).
+const compiled = window.zonatrakModule.catch((error) => {
   throw new Error(`zonatrak.wasm did not load (${error.message ?? error})`);
 });
 // Built by the page's first instance, copied into every later one and into
@@ -560,8 +560,6 @@ async function runAudio(query) {
 
 const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
-keepOffline(() => { document.getElementById('update').hidden = false; })
-  .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
 mode.catch((error) => {
   // A damaged offline copy, once reported (start-guard.js), says more.
   if (window.zonatrakError === undefined) {
@@ -570,3 +568,8 @@ mode.catch((error) => {
   }
   throw error;
 });
+// The site is kept offline once the page is ready, so that the first visit
+// does not fetch it twice over while it starts.
+mode.catch(() => {}).then(() => import('./offline.js'))
+  .then(({ keepOffline }) => keepOffline(() => { document.getElementById('update').hidden = false; }))
+  .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));

@@ -21,7 +21,7 @@ TEST(MusicDiskDeviceLoss, PlaysOnWhenTheDeviceGoesAwayAndComesBack)
     EXPECT_NE(run.result.output.find("exit 0"), std::string::npos) << run.result.output;
     EXPECT_FALSE(std::filesystem::exists("debug.log")) << folder.Read("debug.log");
 
-    ZelkHandle intro = OpenSong(ReadSongFile(ZT_SONG_DIR "/0.zlk"));
+    ZelkHandle intro = OpenSong(ReadSongFile(ZT_SONG_DIR "/2.zlk"));
     ASSERT_TRUE(intro);
     zelk_set_passes(intro.get(), 0);
     // The intro's song plays for 600 frames, which start once the device has

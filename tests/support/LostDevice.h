@@ -138,6 +138,17 @@ inline SongAlignment AlignWithSong(const std::vector<int16_t>& stream, size_t fr
     return alignment;
 }
 
+// Where in the song stream[i..] goes on from (its next 4,096 samples), if
+// anywhere; render.size() if nowhere.
+inline size_t WhereInSong(const std::vector<int16_t>& stream, size_t i, const std::vector<int16_t>& render)
+{
+    const size_t until = std::min(stream.size(), i + 4096);
+    for (size_t k = 0; k < render.size(); ++k) {
+        if (render[k] == stream[i] && AlignWithSong(stream, i, until, render, k).isTheSong) return k;
+    }
+    return render.size();
+}
+
 // Each stream is the song, after silence while the device starts and with
 // the silence of the output's underruns inside, if the machine was too busy
 // (as much as the output counted, no more); the second goes on from where
@@ -154,30 +165,30 @@ inline void ExpectTheSongGoesOn(const LostDeviceRun& run, const std::vector<int1
     EXPECT_EQ(run.result.output.find("ended"), std::string::npos) << run.result.output;
     ASSERT_GT(render.size(), 2048u);
     const auto where = [&render](const std::vector<int16_t>& stream, size_t i) {
-        // Where in the song the stream goes on from there, if anywhere.
-        for (size_t k = 0; k < render.size(); ++k) {
-            if (render[k] == stream[i] &&
-                AlignWithSong(stream, i, std::min(stream.size(), i + 4096), render, k).isTheSong) {
-                return "sample " + std::to_string(i) + " goes on from " + std::to_string(k) + " of the song";
-            }
-        }
-        return "sample " + std::to_string(i) + " (" + std::to_string(stream[i]) + ") is neither the song nor silence";
+        const size_t k = WhereInSong(stream, i, render);
+        return k < render.size()
+                   ? "sample " + std::to_string(i) + " goes on from " + std::to_string(k) + " of the song"
+                   : "sample " + std::to_string(i) + " (" + std::to_string(stream[i]) +
+                         ") is neither the song nor silence";
     };
     const bool songMayHaveEnded = run.milliseconds >= songMilliseconds;
     const std::string tooLong = "the run took " + std::to_string(run.milliseconds) +
                                 " ms from the device's first sound, longer than the song plays before the "
                                 "program goes on to another";
 
+    // On a machine so busy that the run outlasted the song, the song may end
+    // in the second stream: a place after which the stream is the song from
+    // nowhere ends what is judged.  (The first stream, a second long, would
+    // outlast it only on a machine that stood still: there it is only said.)
+    const std::string mayHaveEnded = songMayHaveEnded ? " (" + tooLong + ": has it ended?)" : "";
     const SongAlignment first = AlignWithSong(run.first, 0, run.first.size(), render, 0);
-    if (!first.isTheSong && songMayHaveEnded)
-        GTEST_SKIP() << tooLong << ", before the device went away: too busy a machine to judge";
-    ASSERT_TRUE(first.isTheSong) << "the first stream is not the song: " << where(run.first, first.mismatch);
+    ASSERT_TRUE(first.isTheSong) << "the first stream is not the song: " << where(run.first, first.mismatch)
+                                 << mayHaveEnded;
     ASSERT_GT(first.soundEnd, 0u) << "the first stream is silent";
 
     SongAlignment second = AlignWithSong(run.second, 0, run.second.size(), render, first.soundEnd, 44100 / 4);
-    if (!second.isTheSong && songMayHaveEnded) {
-        // The song may have ended there, after the silence of the switch:
-        // what came before is the song.
+    if (!second.isTheSong && songMayHaveEnded && WhereInSong(run.second, second.mismatch, render) == render.size()) {
+        // Judged up to the silence of the switch.
         size_t songEnd = second.mismatch;
         while (songEnd > 0 && run.second[songEnd - 1] == 0) --songEnd;
         second = AlignWithSong(run.second, 0, songEnd, render, first.soundEnd, 44100 / 4);
