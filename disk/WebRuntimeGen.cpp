@@ -170,7 +170,12 @@ std::string RuntimePage(const std::string& page, const std::string& inlined)
     bool replaced = false;
     while (std::getline(lines, line)) {
         const std::string trimmed = line.substr(std::min(line.size(), line.find_first_not_of(" \t")));
-        if (StartsWith(trimmed, "<link ")) continue; // manifest, icons, preloads: files a page alone lacks
+        // The manifest, icons, preloads, the start's guard and the module's
+        // early download: files a page alone lacks.
+        if (StartsWith(trimmed, "<link ") || StartsWith(trimmed, "<script src=") ||
+            StartsWith(trimmed, "<script data-site-only>")) {
+            continue;
+        }
         if (StartsWith(trimmed, "<script type=\"module\" src=")) {
             if (replaced) throw Failure{"the page has more than one module script"};
             out += inlined;

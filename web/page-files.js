@@ -2,7 +2,8 @@
 // disk's items: the site's own files, and no items.  A made disk's page is
 // built with disk-page-files.js in this module's place, which finds them
 // all inlined in the page.
-export const programModule = () => WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
+// The module compiles while it downloads, begun by the page's head.
+export const programModule = () => window.zonatrakModule ?? WebAssembly.compileStreaming(fetch('zonatrak.wasm'));
 export const workletAddress = 'audio-worklet.js';
 export const diskItems = null;
 export const keptOffline = true;

@@ -7,7 +7,6 @@
 //                              offline; window.zonatrakAudio
 // window.zonatrak tells how the music disk is doing (for checks and tests).
 import { noPage, REPORT_ANSWER, startProgram, waveformBankOf } from './program.js';
-import { keepOffline } from './offline.js';
 import { diskItems, keptOffline, programModule, workletAddress } from './page-files.js';
 import { ProgramExit } from './wasi.js';
 
@@ -37,7 +36,9 @@ function showPrompt(text) {
 
 // --- The module ------------------------------------------------------------
 
-const compiled = programModule();
+const compiled = programModule().catch((error) => {
+  throw new Error(`zonatrak.wasm did not load (${error.message ?? error})`);
+});
 // Built by the page's first instance, copied into every later one and into
 // the audio worklet's.
 let waveformBank;
@@ -431,10 +432,12 @@ function runMusicDisk() {
   });
   document.addEventListener('visibilitychange', () => pageEvent(document.hidden ? PAGE_EVENT.hidden : PAGE_EVENT.shown));
   nextShow = prepareShow();
-  nextShow.program.then(() => {
+  return nextShow.program.then(() => {
     status.state = 'waiting';
     status.readyAt ??= performance.now(); // from navigation, for the figures
     showPrompt('Click or press a key to start.');
+  }, (error) => {
+    throw new Error(`The page could not start: ${error.message ?? error}. Reload the page to try again.`);
   });
 }
 
@@ -557,12 +560,18 @@ async function runAudio(query) {
 
 const query = new URLSearchParams(location.search);
 const mode = query.has('frames') ? runShots(query) : query.has('song') ? runAudio(query) : runMusicDisk();
-if (keptOffline) {
-  keepOffline(() => { document.getElementById('update').hidden = false; })
-    .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
-}
 Promise.resolve(mode).catch((error) => {
-  showPrompt(String(error.message ?? error));
-  window.zonatrakError = String(error.message ?? error);
+  // A damaged offline copy, once reported (start-guard.js), says more.
+  if (window.zonatrakError === undefined) {
+    window.zonatrakError = String(error.message ?? error);
+    showPrompt(window.zonatrakError);
+  }
   throw error;
 });
+// The site is kept offline once the page is ready, so that the first visit
+// does not fetch it twice over while it starts.
+if (keptOffline) {
+  Promise.resolve(mode).catch(() => {}).then(() => import('./offline.js'))
+    .then(({ keepOffline }) => keepOffline(() => { document.getElementById('update').hidden = false; }))
+    .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));
+}

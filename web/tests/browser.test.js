@@ -3,12 +3,14 @@
 // sample as zelk render renders them, the waveform bank byte for byte, the
 // live page with its keys, clicks and sound, its memory over restarts, the
 // canvas's scale, the fatal report, the automation addresses' limits, the
-// page kept offline and its versions, and the system's media controls.
+// page kept offline, its versions and its damaged copy repaired, a failed
+// start explained, and the system's media controls.
 // One served site and one browser for all.
 //   ZT_SITE          the site (default build-web/site)
 //   ZT_NATIVE_BUILD  the native build folder with the tools (default build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -437,6 +439,88 @@ test('the page kept offline starts and plays, and a new version of the site repl
   } finally {
     await context.close();
     keptServer.close();
+  }
+});
+
+// The kept copy damaged under the page: one file replaced in the cache, as a
+// damaged disk would leave it.
+function damageKeptFile(page, name) {
+  return page.evaluate(async (file) => {
+    const [kept] = await caches.keys();
+    await (await caches.open(kept)).put(file, new Response('not the file'));
+  }, name);
+}
+
+async function errorShown(page, selector) {
+  await page.waitForFunction(() => window.zonatrakError !== undefined, null, { timeout: 60000 });
+  return { error: await page.evaluate(() => window.zonatrakError), shown: await page.locator(selector).textContent() };
+}
+
+test('a file damaged in the kept copy is fetched again when online; offline, the page says what to do', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const offlineMessage = (name) => `The copy of this site kept in the browser for use offline is damaged (${name}), ` +
+    'and the network cannot be reached to repair it. Reload the page once you are online.';
+  try {
+    await page.goto(address);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 60000 });
+
+    // Online: the module comes again from the server, plays, and is kept repaired.
+    await damageKeptFile(page, 'zonatrak.wasm');
+    await page.reload();
+    await page.waitForFunction(() => window.zonatrak.state === 'waiting');
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.zonatrak.firstBuffers.length === 8);
+    const first = Int16Array.from((await page.evaluate(() => window.zonatrak.firstBuffers)).flat());
+    assert.equal(firstDifference(first, nativeRender(0, 0.32)), -1);
+    const kept = await page.evaluate(async () => Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256',
+      await (await caches.match('zonatrak.wasm')).arrayBuffer())), (byte) => byte.toString(16).padStart(2, '0')).join(''));
+    assert.equal(kept, createHash('sha256').update(readFileSync(join(site, 'zonatrak.wasm'))).digest('hex'), 'the cache repaired');
+
+    // Offline: the module, the tracker's module, a page itself.
+    await damageKeptFile(page, 'zonatrak.wasm');
+    await damageKeptFile(page, 'tracker.wasm');
+    await damageKeptFile(page, 'tracker.html');
+    await context.setOffline(true);
+    await page.reload();
+    assert.deepEqual(await errorShown(page, '#prompt p'),
+      { error: offlineMessage('zonatrak.wasm'), shown: offlineMessage('zonatrak.wasm') });
+    await page.goto(`${address}tracker.html`);
+    assert.deepEqual(await errorShown(page, '[role=alert]'),
+      { error: offlineMessage('tracker.html'), shown: offlineMessage('tracker.html') });
+    await context.setOffline(false);
+    await page.goto(`${address}tracker.html`);
+    await page.waitForFunction(() => window.tracker?.ready);
+    await context.setOffline(true);
+    await damageKeptFile(page, 'tracker.wasm');
+    await page.reload();
+    assert.deepEqual(await errorShown(page, '#message'),
+      { error: offlineMessage('tracker.wasm'), shown: offlineMessage('tracker.wasm') });
+  } finally {
+    await context.close();
+  }
+});
+
+test('a start that fails says why in the page', async () => {
+  const cases = [
+    ['', 'zonatrak.wasm', { status: 200, contentType: 'application/wasm', body: 'not a module' }, '#prompt p',
+      /^The page could not start: zonatrak\.wasm did not load \(.*\)\. Reload the page to try again\.$/],
+    ['', 'program.js', { status: 404, body: 'not found' }, '#prompt p',
+      /^The page could not start: its script zonatrak\.js, or one it needs, did not load\. Reload the page to try again\.$/],
+    ['', 'wasi.js', { status: 200, contentType: 'text/javascript', body: 'export const = ;' }, '#prompt p',
+      /^The page could not start: Uncaught SyntaxError: .* \(wasi\.js, line 1\)\. Reload the page to try again\.$/],
+    ['tracker.html', 'tracker/state.js', { status: 404, body: 'not found' }, '#message',
+      /^The page could not start: its script tracker\/main\.js, or one it needs, did not load\. Reload the page to try again\.$/],
+  ];
+  for (const [path, file, response, selector, expected] of cases) {
+    const context = await browser.newContext({ serviceWorkers: 'block' });
+    await context.route(`**/${file}`, (route) => route.fulfill(response));
+    const page = await context.newPage();
+    await page.goto(address + path);
+    const { error, shown } = await errorShown(page, selector);
+    assert.match(error, expected, file);
+    assert.equal(shown, error, file);
+    await context.close();
   }
 });
 

@@ -75,6 +75,7 @@ async function start() {
 Object.assign(window.tracker, { actions, run, noteName, update, doc });
 start().catch((error) => {
   window.tracker.error = error.message;
-  showMessage(`The tracker did not start: ${error.message}`);
+  // A damaged offline copy, once reported (start-guard.js), says more.
+  showMessage(window.zonatrakError ?? `The tracker did not start: ${error.message}`);
   console.error(error);
 });
