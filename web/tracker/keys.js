@@ -26,6 +26,7 @@ export const ACTIONS = [
   { action: 'save-source', keys: ['Ctrl+KeyS'], label: 'Save the source (.zsrc)' },
   { action: 'save-song', keys: ['Ctrl+Shift+KeyS'], label: 'Save the song (.zlk)' },
   { action: 'open', keys: ['Ctrl+KeyO'], label: 'Open a .zlk or .zsrc' },
+  { action: 'documents', keys: ['F4'], label: 'The documents kept in this browser: open, rename, duplicate, delete' },
   { group: 'Editing' },
   { action: 'undo', keys: ['Ctrl+KeyZ'], label: 'Undo' },
   { action: 'redo', keys: ['Ctrl+Shift+KeyZ', 'Ctrl+KeyY'], label: 'Redo' },

@@ -78,7 +78,7 @@ class TrackerProcessor extends AudioWorkletProcessor {
     const frames = core.tk_player_render(out.length);
     const memory = core.memory.buffer;
     if (!this.samples || this.samples.buffer !== memory) {
-      this.samples = new Int16Array(memory, core.tk_player_samples(), out.length);
+      this.samples = new Int16Array(memory, core.tk_player_samples() >>> 0, out.length); // an unsigned address
     }
     for (let i = 0; i < frames; i++) out[i] = this.samples[i] / 32768;
     if (this.loaded !== null) {
