@@ -183,6 +183,32 @@ test('a block copied in one tab pastes in another through the system clipboard; 
   await context.close();
 });
 
+test('the songs the first version kept, one record a tab, become documents, each song once', async () => {
+  const context = await browser.newContext();
+  const store = await storePage(context);
+  await store.evaluate(async (songs) => {
+    const database = await new Promise((resolve) => {
+      const opening = indexedDB.open('zonatrak-tracker', 1);
+      opening.onupgradeneeded = () => opening.result.createObjectStore('sessions', { keyPath: 'id' });
+      opening.onsuccess = () => resolve(opening.result);
+    });
+    const writing = database.transaction('sessions', 'readwrite');
+    const kept = { cursor: { position: 0, row: 2, voice: 1, column: 0 }, instrument: 1, octave: 3, editStep: 1 };
+    writing.objectStore('sessions').put({ id: 'tab-a', time: 1, bytes: new Uint8Array(songs[0]), ...kept, fileName: 'old.zsrc' });
+    writing.objectStore('sessions').put({ id: 'tab-b', time: 2, bytes: new Uint8Array(songs[1]), ...kept, fileName: null });
+    writing.objectStore('sessions').put({ id: 'tab-c', time: 3, bytes: new Uint8Array(songs[1]), ...kept, fileName: null });
+    await new Promise((resolve) => { writing.oncomplete = resolve; });
+    database.close();
+  }, [Array.from(diskSong(2)), Array.from(diskSong(3))]);
+  await store.close();
+  const page = await openTracker(context);
+  assert.ok((await songBytes(page)).equals(diskSong(3)), 'the newest song opens');
+  assert.deepEqual(await cursor(page), { position: 0, row: 2, voice: 1, column: 0 });
+  const listed = await page.evaluate(async () => (await window.tracker.state.store.list()).map((entry) => [entry.id, entry.name]));
+  assert.deepEqual(listed, [['tab-c', null], ['tab-a', 'old']]);
+  await context.close();
+});
+
 // --- The store under faults ---------------------------------------------------------------
 
 test('storage refused, or a write that fails, is said at once with the edits not kept; a failed write leaves the next one free: a reload has the edits after it', async () => {

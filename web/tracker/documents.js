@@ -53,8 +53,19 @@ export async function openStore() {
       showMessage('Every edit is kept in the browser again.');
     },
   });
-  // Kept for good where the browser allows it, not cleared when space runs short.
-  navigator.storage?.persist?.().catch(() => {});
+}
+
+// Whether the browser keeps the documents for good (not cleared when it runs
+// short of space), and asking it to: a browser may ask the person first, so
+// only from a gesture.
+export async function keptForGood() {
+  return (await navigator.storage?.persisted?.().catch(() => false)) ?? false;
+}
+
+export async function keepForGood() {
+  if (!await navigator.storage?.persist?.().catch(() => false)) {
+    throw new Error('the browser keeps them only while it has room');
+  }
 }
 
 function songNameOf(bytes) {
@@ -223,8 +234,8 @@ export async function listDocuments() {
   const store = state.store;
   if (!store) return { entries: [], elsewhere: new Set(), current: null, refused: true };
   await store.flush();
-  const [entries, elsewhere] = await Promise.all([store.list(), store.openElsewhere()]);
-  return { entries, elsewhere, current: state.document?.id ?? null };
+  const [entries, elsewhere, forGood] = await Promise.all([store.list(), store.openElsewhere(), keptForGood()]);
+  return { entries, elsewhere, current: state.document?.id ?? null, forGood };
 }
 
 async function refuseElsewhere(id, what) {

@@ -69,6 +69,7 @@ function buildDocumentsPanel() {
     duplicate: documents.duplicateDocument,
     remove: changingSong(documents.deleteDocument),
     restore: documents.restoreDocument,
+    keepForGood: documents.keepForGood,
     saveAsFile: async (entry) => {
       const contents = await documents.documentContents(entry.id);
       download(contents.bytes, `${documents.documentName(entry).replace(/[^\w.-]+/g, '_')}.zlk`, 'application/octet-stream');

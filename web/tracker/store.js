@@ -50,7 +50,8 @@ function keepSessions(transaction, describe) {
       const song = bytes instanceof Uint8Array ? bytes : new Uint8Array(0);
       if (seen.some((other) => sameBytes(other, song))) continue;
       seen.push(song);
-      documents.put({ id, name: rest.fileName ?? null, songName: describe(song), time: time ?? 0, size: song.length });
+      const name = rest.fileName?.replace?.(/\.(zlk|zsrc)$/i, '') ?? null;
+      documents.put({ id, name, songName: describe(song), time: time ?? 0, size: song.length });
       contents.put({ id, bytes, ...rest });
     }
     transaction.db.deleteObjectStore(SESSIONS);
@@ -102,14 +103,13 @@ export class DocumentStore {
   // otherwise only a free lock is taken.
   async claim(id, wait = 0) {
     if (this.locks.has(id)) return true;
-    if (!navigator.locks) {
-      this.locks.set(id, () => {});
-      return true;
-    }
+    this.locks.set(id, null); // asked for: let go at once if released before it comes
+    if (!navigator.locks) return true;
     const options = wait ? { signal: AbortSignal.timeout(wait) } : { ifAvailable: true };
     return new Promise((resolve) => {
       navigator.locks.request(lockName(id), options, (lock) => {
-        if (!lock) {
+        if (!lock || !this.locks.has(id)) {
+          if (!lock) this.locks.delete(id);
           resolve(false);
           return undefined;
         }
@@ -117,13 +117,17 @@ export class DocumentStore {
           this.locks.set(id, release);
           resolve(true);
         });
-      }).catch(() => resolve(false));
+      }).catch(() => {
+        this.locks.delete(id);
+        resolve(false);
+      });
     });
   }
 
   release(id) {
-    this.locks.get(id)?.();
+    const release = this.locks.get(id);
     this.locks.delete(id);
+    release?.();
   }
 
   // The documents other tabs have open.

@@ -10,9 +10,10 @@ let handlers = null;
 let status = '';
 let lastDeleted = null; // { id, name } while its deletion can be taken back here
 
-// handlers: list() → { entries, elsewhere, current, refused }, name(entry),
-// open(id), rename(id, name), duplicate(entry), remove(id), restore(id),
-// saveAsFile(entry) and closed() (the keys go back to the pattern).
+// handlers: list() → { entries, elsewhere, current, forGood, refused },
+// name(entry), open(id), rename(id, name), duplicate(entry), remove(id),
+// restore(id), keepForGood(), saveAsFile(entry) and closed() (the keys go
+// back to the pattern).
 export function buildDocuments(given) {
   handlers = given;
   $('documents').addEventListener('close', () => handlers.closed());
@@ -64,12 +65,13 @@ function button(text, label, onClick) {
   return made;
 }
 
-// Runs a handler, says what it did or why not, and draws the list again.
-async function act(doing, done) {
+// Runs a handler, says what it did (done) or why not (what: "open X"), and
+// draws the list again.
+async function act(doing, done, what) {
   try {
     status = (await doing()) ?? done;
   } catch (error) {
-    status = `${done.replace(/\.$/, '')} failed: ${error.message}.`;
+    status = `Could not ${what}: ${error.message}.`;
   }
   await drawDocuments();
 }
@@ -85,7 +87,7 @@ function startRename(cell, entry) {
     finished = true;
     const name = input.value.trim();
     if (keep && name && name !== handlers.name(entry)) {
-      act(() => handlers.rename(entry.id, name), `Renamed to “${name}”.`);
+      act(() => handlers.rename(entry.id, name), `Renamed to “${name}”.`, `rename “${handlers.name(entry)}”`);
     } else {
       drawDocuments();
     }
@@ -120,24 +122,24 @@ function documentRow(entry, list) {
   const actions = element('td', '', 'actions');
   if (entry.damaged) {
     actions.append(button('Save file', `Save the damaged record of ${name} as a file`, () => act(
-      () => handlers.saveAsFile(entry), `Saved the song of “${name}” as it was kept.`)));
+      () => handlers.saveAsFile(entry), `Saved the song of “${name}” as it was kept.`, `save “${name}”`)));
   } else {
     actions.append(
       button('Open', `Open ${name}`, () => act(async () => {
         await handlers.open(entry.id);
         $('documents').close();
-      }, `Opened “${name}”.`)),
+      }, `Opened “${name}”.`, `open “${name}”`)),
       button('Rename', `Rename ${name}`, () => startRename(nameCell, entry)),
       button('Duplicate', `Duplicate ${name}`, () => act(async () => {
         const copy = await handlers.duplicate(entry);
         return `Duplicated as “${handlers.name(copy)}”.`;
-      }, 'Duplicated.')),
+      }, 'Duplicated.', `duplicate “${name}”`)),
     );
   }
   actions.append(button('Delete', `Delete ${name}`, () => act(async () => {
     await handlers.remove(entry.id);
     lastDeleted = { id: entry.id, name };
-  }, `Deleted “${name}”: it waits in the bin below for 30 days.`)));
+  }, `Deleted “${name}”: it waits in the bin below for 30 days.`, `delete “${name}”`)));
   row.append(nameCell, element('td', timeText(entry.time)), element('td', sizeText(entry.size ?? 0)), actions);
   return row;
 }
@@ -147,7 +149,8 @@ function binRow(entry) {
   const row = element('tr');
   row.append(element('td', name, 'name'), element('td', `deleted ${timeText(entry.deleted)}`), element('td', sizeText(entry.size ?? 0)));
   const actions = element('td', '', 'actions');
-  actions.append(button('Restore', `Restore ${name}`, () => act(() => handlers.restore(entry.id), `Restored “${name}”.`)));
+  actions.append(button('Restore', `Restore ${name}`, () => act(() => handlers.restore(entry.id), `Restored “${name}”.`,
+    `restore “${name}”`)));
   row.append(actions);
   return row;
 }
@@ -172,8 +175,14 @@ export async function drawDocuments() {
   if (list.refused) {
     parts.push(element('p', 'The browser keeps nothing for this page: save your songs as files.'));
   } else {
-    parts.push(element('p', 'Every song worked on in this browser, newest first. New, Open, a dropped file, one of the ' +
-      'disk\'s songs and a shared link each begin a new document; each change is kept as it is made, with its undo history.', 'note'));
+    const note = element('p', 'Every song worked on in this browser, newest first. New, Open, a dropped file, one of the ' +
+      'disk\'s songs and a shared link each begin a new document; each change is kept as it is made, with its undo history.', 'note');
+    if (!list.forGood) {
+      note.append(' The browser may clear them when it runs short of space: ', button('Ask to keep them for good',
+        'Ask the browser to keep the documents for good', () => act(() => handlers.keepForGood(),
+          'The browser keeps the documents for good.', 'keep the documents for good')), ' or save files.');
+    }
+    parts.push(note);
   }
   const line = element('p', status, 'status');
   line.setAttribute('role', 'status');
@@ -182,7 +191,7 @@ export async function drawDocuments() {
     line.append(' ', button('Undo', `Undo the deletion of ${name}`, () => act(async () => {
       await handlers.restore(id);
       lastDeleted = null;
-    }, `Restored “${name}”.`)));
+    }, `Restored “${name}”.`, `restore “${name}”`)));
   }
   parts.push(line, table(kept.map((entry) => documentRow(entry, list)), `${kept.length} document(s)`));
   if (bin.length) parts.push(table(bin.map(binRow), 'The bin: deleted documents, kept 30 days'));
