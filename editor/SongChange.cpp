@@ -44,19 +44,6 @@ void KeepWhole(ListParts<T>& parts, const std::vector<T>& list)
     parts.items.clear();
 }
 
-// The items that differ, or the list whole when its length does.
-template <typename T>
-void KeepDifferences(ListParts<T>& parts, const std::vector<T>& before, const std::vector<T>& after)
-{
-    if (before.size() != after.size()) {
-        KeepWhole(parts, before);
-        return;
-    }
-    for (size_t index = 0; index < before.size(); ++index) {
-        if (!(before[index] == after[index])) KeepItem(parts, before, index);
-    }
-}
-
 template <typename T>
 void TakeAfter(const ListParts<T>& before, ListParts<T>& after, const std::vector<T>& list)
 {
@@ -97,17 +84,6 @@ size_t PartsBytes(const SongParts& parts)
 }
 
 } // namespace
-
-SongChange SongChange::Between(const SongFile& before, const SongFile& after)
-{
-    SongChange change;
-    if (!(SettingsOf(before) == SettingsOf(after))) change.KeepSettings(before);
-    KeepDifferences(change.before_.positions, before.positions, after.positions);
-    KeepDifferences(change.before_.tracks, before.tracks, after.tracks);
-    KeepDifferences(change.before_.instruments, before.instruments, after.instruments);
-    change.Finish(after);
-    return change;
-}
 
 void SongChange::KeepSettings(const SongFile& song)
 {

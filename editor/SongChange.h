@@ -44,10 +44,6 @@ struct SongParts {
 
 class SongChange {
 public:
-    // The change from one song to the other, keeping the parts that differ
-    // (a list whole when its length differs), as an edit would have kept them.
-    static SongChange Between(const SongFile& before, const SongFile& after);
-
     // Each keeps the part as it is now, unless this change already holds it.
     void KeepSettings(const SongFile& song);
     void KeepPosition(const SongFile& song, size_t position);

@@ -259,14 +259,39 @@ std::string SongDocument::RedoLabel() const
     return CanRedo() ? redo_.back().label : std::string();
 }
 
+// A step read back from storage has no changes, only its splice: taken,
+// the bytes it leads to are read back whole.
+bool SongDocument::TakeSplice(const Step& step, bool forward)
+{
+    std::vector<uint8_t> bytes = bytes_;
+    SongFile song;
+    std::string error;
+    if (!ApplySplice(step.splice, forward, bytes)) error = "its bytes do not fit the song's";
+    if (error.empty() && ReadBack(bytes, song, error)) {
+        song_ = std::move(song);
+        bytes_ = std::move(bytes);
+        refusalKnown_ = warningsKnown_ = false;
+        return true;
+    }
+    historyRefusal_ =
+        "the kept history breaks at \"" + step.label + "\" (" + error + "): the steps from there on are dropped";
+    return false;
+}
+
 bool SongDocument::Undo()
 {
+    historyRefusal_.clear();
     if (!CanUndo()) return false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
     historyBytes_ -= step.bytes;
+    if (step.changes.empty() && !TakeSplice(step, false)) {
+        undo_.clear();
+        historyBytes_ = 0;
+        return false;
+    }
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) change->Undo(song_);
-    Reencode();
+    if (!step.changes.empty()) Reencode();
     stepPlace_ = step.place;
     redo_.push_back(std::move(step));
     return true;
@@ -274,11 +299,16 @@ bool SongDocument::Undo()
 
 bool SongDocument::Redo()
 {
+    historyRefusal_.clear();
     if (!CanRedo()) return false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
+    if (step.changes.empty() && !TakeSplice(step, true)) {
+        redo_.clear();
+        return false;
+    }
     for (const SongChange& change : step.changes) change.Redo(song_);
-    Reencode();
+    if (!step.changes.empty()) Reencode();
     stepPlace_ = step.place;
     Push(std::move(step));
     return true;
@@ -321,46 +351,41 @@ bool SongDocument::RestoreHistory(const uint8_t* data, size_t size, std::string&
     }
     ::StoredHistory stored;
     if (!ReadHistory(data, size, stored, error)) return false;
-    // Each step walked from the song on one side of it to the song on the
-    // other, checked, and given the change an edit would have kept.
-    const auto walk = [&error](StoredStep& kept, bool forward, const char* which, size_t number,
-                               std::vector<uint8_t>& bytes, SongFile& song, Step& step) {
+    // The splices must lead from the song's bytes, step by step, to the
+    // bytes on the other side: a check of the bytes alone, so that a long
+    // history reads back at once.  The songs they make are read when each
+    // step is taken.
+    const auto walk = [&error](const StoredStep& step, bool forward, const char* which, size_t number,
+                               std::vector<uint8_t>& bytes) {
         const std::string name = std::string(which) + " step " + std::to_string(number);
-        if (!ApplySplice(kept.splice, forward, bytes)) {
-            error = name + " does not fit the song's bytes";
-            return false;
-        }
-        SongFile next;
-        if (!ReadBack(bytes, next, error)) {
-            error = name + " makes no song the editor holds: " + error;
-            return false;
-        }
-        SongChange change = forward ? SongChange::Between(song, next) : SongChange::Between(next, song);
-        if (change.ChangesNothing()) {
+        if (step.splice.before == step.splice.after) {
             error = name + " changes nothing";
             return false;
         }
-        static_cast<StoredStep&>(step) = std::move(kept);
-        step.changes.push_back(std::move(change));
-        song = std::move(next);
+        if (!ApplySplice(step.splice, forward, bytes)) {
+            error = name + " does not fit the song's bytes";
+            return false;
+        }
         return true;
     };
-    std::vector<Step> undo(stored.undo.size());
     std::vector<uint8_t> bytes = bytes_;
-    SongFile song = song_;
-    for (size_t k = undo.size(); k-- > 0;) {
-        if (!walk(stored.undo[k], false, "undo", undo.size() - k, bytes, song, undo[k])) return false;
+    for (size_t k = stored.undo.size(); k-- > 0;) {
+        if (!walk(stored.undo[k], false, "undo", stored.undo.size() - k, bytes)) return false;
     }
-    std::vector<Step> redo(stored.redo.size());
     bytes = bytes_;
-    song = song_;
-    for (size_t k = 0; k < redo.size(); ++k) {
-        if (!walk(stored.redo[k], true, "redo", k + 1, bytes, song, redo[k])) return false;
+    for (size_t k = 0; k < stored.redo.size(); ++k) {
+        if (!walk(stored.redo[k], true, "redo", k + 1, bytes)) return false;
     }
+    const auto step = [](StoredStep& kept) {
+        Step made;
+        static_cast<StoredStep&>(made) = std::move(kept);
+        return made;
+    };
     undo_.clear();
+    redo_.clear();
     historyBytes_ = 0;
-    for (Step& step : undo) Push(std::move(step));
-    redo_.assign(std::make_move_iterator(redo.rbegin()), std::make_move_iterator(redo.rend()));
+    for (StoredStep& kept : stored.undo) Push(step(kept));
+    for (auto kept = stored.redo.rbegin(); kept != stored.redo.rend(); ++kept) redo_.push_back(step(*kept));
     return true;
 }
 

@@ -164,6 +164,9 @@ public:
     std::string RedoLabel() const;
     bool Undo();
     bool Redo();
+    // Why the last Undo or Redo failed though there was a step: a step read
+    // back from storage that makes no song (it goes, with those beyond it).
+    const std::string& HistoryRefusal() const { return historyRefusal_; }
 
     // Where the edits from now on are made (the pattern's cursor): each step
     // keeps the place it was made at (a group, where it began).
@@ -181,8 +184,10 @@ public:
     std::vector<uint8_t> KeptHistory(size_t limit) const;
     // A stored history read back onto the song as it is now, in place of
     // the history it has.  Every step must lead, splice by splice, from the
-    // song to songs that open and back: otherwise the history stays as it
-    // was and error says why.  Not while a group is open.
+    // song's bytes and back: otherwise the history stays as it was and error
+    // says why.  The song a step makes is read when the step is taken; one
+    // that makes none is refused then (HistoryRefusal).  Not while a group
+    // is open.
     bool RestoreHistory(const uint8_t* data, size_t size, std::string& error);
 
 private:
@@ -196,6 +201,7 @@ private:
     SongChange& Start();
     EditResult Finish(const std::string& label, EditResult result = {});
     void Push(Step step);
+    bool TakeSplice(const Step& step, bool forward);
     void Reencode();
     void Replace(SongFile song, std::vector<uint8_t> bytes);
 
@@ -227,5 +233,6 @@ private:
     size_t historyLimit_ = size_t{64} << 20;
     PatternPlace place_;
     PatternPlace stepPlace_;
+    std::string historyRefusal_;
     std::vector<uint8_t> groupStartBytes_; // the bytes before the open group, for its splice
 };

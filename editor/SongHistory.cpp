@@ -13,7 +13,9 @@ void PutNumber(uint32_t value, std::vector<uint8_t>& out)
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-void PutBytes(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& out)
+// A length and the bytes (or the characters) of a range.
+template <typename Range>
+void PutBytes(const Range& bytes, std::vector<uint8_t>& out)
 {
     PutNumber(static_cast<uint32_t>(bytes.size()), out);
     out.insert(out.end(), bytes.begin(), bytes.end());
@@ -117,7 +119,7 @@ void WriteHistoryHeader(size_t undoSteps, size_t redoSteps, std::vector<uint8_t>
 
 void WriteStoredStep(const StoredStep& step, std::vector<uint8_t>& out)
 {
-    PutBytes({step.label.begin(), step.label.end()}, out);
+    PutBytes(step.label, out);
     for (const int value : {step.place.position, step.place.voice, step.place.row, step.place.column}) {
         PutNumber(static_cast<uint32_t>(value), out);
     }

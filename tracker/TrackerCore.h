@@ -194,6 +194,9 @@ TK_EXPORT(tk_undo_label) int32_t tk_undo_label(); // in the output
 TK_EXPORT(tk_redo_label) int32_t tk_redo_label();
 TK_EXPORT(tk_undo) int32_t tk_undo();
 TK_EXPORT(tk_redo) int32_t tk_redo();
+// Why the last undo or redo failed though there was a step (a kept step
+// that makes no song: it goes, with those beyond it), into the output.
+TK_EXPORT(tk_history_refusal) int32_t tk_history_refusal();
 // Where the edits from now on are made (the cursor), kept with each step;
 // after an undo or a redo, the place of the step it took: what is 0 the
 // position, 1 the voice, 2 the row, 3 the column.
@@ -203,7 +206,7 @@ TK_EXPORT(tk_step_place) int32_t tk_step_place(int32_t what);
 // output: the redo steps and the newest undo steps within a megabyte.
 TK_EXPORT(tk_history) int32_t tk_history();
 // The input's size bytes, a stored history, as the history of the song
-// open now: 0 when it does not lead from this song to songs that open (the
+// open now: 0 when its steps do not lead from this song's bytes (the
 // reason in the output, the history as it was).
 TK_EXPORT(tk_restore_history) int32_t tk_restore_history(int32_t size);
 

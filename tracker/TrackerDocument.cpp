@@ -671,6 +671,11 @@ int32_t tk_redo()
     return TheDocument.Redo() ? 1 : 0;
 }
 
+int32_t tk_history_refusal()
+{
+    return Say(TheDocument.HistoryRefusal());
+}
+
 void tk_set_place(int32_t position, int32_t voice, int32_t row, int32_t column)
 {
     TheDocument.SetPlace(Place(position, voice, row, column));

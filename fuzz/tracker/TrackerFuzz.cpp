@@ -37,9 +37,9 @@ std::vector<uint8_t> Output(int32_t length)
     return {tk_output(), tk_output() + length};
 }
 
-// A history read back leads from the song and back: undone whole it gives
-// the song it began at (the one undoing everything reaches from now on),
-// redone whole the song as it was.
+// A history read back leads from the song and back: undone as far as its
+// steps make songs it gives the song it began at (the one undoing
+// everything reaches from now on), and redone that far the song as it was.
 void RestoreHistory(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
 {
     std::vector<uint8_t> history = Output(tk_history());
@@ -55,9 +55,11 @@ void RestoreHistory(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
         Check(Bytes() == before);
         return;
     }
-    while (tk_can_undo()) Check(tk_undo() == 1);
+    int undone = 0;
+    while (tk_can_undo() && tk_undo()) ++undone;
+    Check(!tk_can_undo());
     opened = Bytes();
-    while (tk_can_redo()) Check(tk_redo() == 1);
+    for (; undone > 0; --undone) Check(tk_redo() == 1);
     Check(Bytes() == before);
 }
 

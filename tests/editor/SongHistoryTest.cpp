@@ -1,7 +1,8 @@
 // The undo history kept and read back: splices of the song's bytes both
 // ways, a history written by one document undoing and redoing on another
-// opened from the same bytes, with every step's place, and stored forms
-// that do not lead from the song to songs refused whole.
+// opened from the same bytes, with every step's place; stored forms that do
+// not lead from the song's bytes refused whole, and a step that makes no
+// song refused when it is taken.
 #include "editor/SongDocument.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +166,7 @@ TEST(SongHistory, TheKeptHistoryHoldsItsNewestStepsWithinTheBound)
     EXPECT_EQ(reopened.Bytes(), document.Bytes()); // the newest steps, not any others
 }
 
-TEST(SongHistory, AStoredFormThatDoesNotLeadToSongsIsRefusedWholeAndTheHistoryStays)
+TEST(SongHistory, AStoredFormThatDoesNotLeadFromTheSongIsRefusedWholeAndTheHistoryStays)
 {
     SongDocument source = Opened();
     std::vector<PatternPlace> places;
@@ -174,7 +175,7 @@ TEST(SongHistory, AStoredFormThatDoesNotLeadToSongsIsRefusedWholeAndTheHistorySt
     // A header and one step by hand: label, place, offset, before, after.
     const auto step = [](uint32_t offset, const std::string& before, const std::string& after, uint32_t undo = 1) {
         std::vector<uint8_t> bytes;
-        WriteHistoryHeader(undo, 0, bytes);
+        WriteHistoryHeader(undo, undo ? 0 : 1, bytes);
         WriteStoredStep(StoredStep{"Step", {}, ByteSplice{offset, Of(before), Of(after)}}, bytes);
         return bytes;
     };
@@ -187,9 +188,9 @@ TEST(SongHistory, AStoredFormThatDoesNotLeadToSongsIsRefusedWholeAndTheHistorySt
         {Of("ZTH2...."), "no undo history"},
         {cut, "cut short"},
         {longer, "bytes follow"},
-        {step(0, "ZLK", "ZLK", 5), "cut short"},  // five steps counted, one given
-        {step(1 << 30, "", "x"), "does not fit"}, // beyond the song's bytes
-        {step(0, "XYZ", "ZLK"), "makes no song"}, // undone, the magic is gone
+        {step(0, "ZLK", "ZLK", 5), "cut short"},   // five steps counted, one given
+        {step(1 << 30, "", "x"), "does not fit"},  // beyond the song's bytes
+        {step(0, "XY", "ZLK", 0), "does not fit"}, // a redo step: its side not there
         {step(0, "ZLK", "ZLK"), "changes nothing"},
     };
     for (const auto& [bytes, reason] : cases) {
@@ -205,6 +206,37 @@ TEST(SongHistory, AStoredFormThatDoesNotLeadToSongsIsRefusedWholeAndTheHistorySt
     std::string error;
     EXPECT_FALSE(other.RestoreHistory(kept.data(), kept.size(), error));
     EXPECT_NE(error.find("does not fit"), std::string::npos) << error;
+}
+
+TEST(SongHistory, AKeptStepThatMakesNoSongIsRefusedWhenTakenAndGoesWithThoseBeyondIt)
+{
+    SongDocument document = Opened();
+    const std::vector<uint8_t> original = document.Bytes();
+    document.SetPlace(At(0, 0, 2, 0));
+    ASSERT_TRUE(document.SetStepField(1, 2, StepField::Note, 3).Done());
+    const std::vector<uint8_t> edited = document.Bytes();
+    StoredHistory made;
+    std::string error;
+    const std::vector<uint8_t> kept = document.KeptHistory(size_t{1} << 20);
+    ASSERT_TRUE(ReadHistory(kept.data(), kept.size(), made, error)) << error;
+    // Older than the real step, one whose undo takes the magic away.
+    std::vector<uint8_t> broken;
+    WriteHistoryHeader(2, 0, broken);
+    WriteStoredStep(StoredStep{"Broken", {}, ByteSplice{0, Of("XYZ"), Of("ZLK")}}, broken);
+    WriteStoredStep(made.undo[0], broken);
+
+    SongDocument reopened = OpenedFrom(edited);
+    ASSERT_TRUE(reopened.RestoreHistory(broken.data(), broken.size(), error)) << error;
+    ASSERT_TRUE(reopened.Undo());
+    EXPECT_EQ(reopened.Bytes(), original);
+    EXPECT_EQ(reopened.StepPlace(), At(0, 0, 2, 0));
+    EXPECT_FALSE(reopened.Undo());
+    EXPECT_NE(reopened.HistoryRefusal().find("\"Broken\""), std::string::npos) << reopened.HistoryRefusal();
+    EXPECT_FALSE(reopened.CanUndo());
+    EXPECT_EQ(reopened.Bytes(), original);
+    ASSERT_TRUE(reopened.Redo());
+    EXPECT_EQ(reopened.Bytes(), edited);
+    EXPECT_EQ(reopened.HistoryRefusal(), "");
 }
 
 TEST(SongHistory, NothingLargerThanTheLargestSongIsOpenedOrMade)

@@ -241,11 +241,13 @@ test('storage refused, or a write that fails, is said at once with the edits not
   await keys(page, 'KeyC', 'KeyV', 'KeyB');
   await flushed(page);
   assert.equal(await page.evaluate(() => window.tracker.storeNotice), '');
+  // The last key's write begins as the page goes, with no wait before the reload.
+  await keys(page, 'KeyN');
   const edited = await songBytes(page);
   await page.reload();
   await ready(page);
   assert.ok((await songBytes(page)).equals(edited));
-  assert.equal(await notes(page, 5), 'C-3 D-3 E-3 F-3 G-3');
+  assert.equal(await notes(page, 6), 'C-3 D-3 E-3 F-3 G-3 A-3');
   await page.context().close();
 });
 

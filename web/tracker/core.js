@@ -446,6 +446,10 @@ export class TrackerDocument {
     return done;
   }
 
+  // Why the last undo or redo failed though there was a step: a step of a
+  // kept history that makes no song, dropped with those beyond it; '' else.
+  historyRefusal() { return this.text(this.core.tk_history_refusal()); }
+
   // Where the edits from now on are made ({ position, voice, row, column },
   // the cursor); each undo step keeps it.
   setPlace(place) {

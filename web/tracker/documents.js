@@ -38,6 +38,11 @@ export async function openStore() {
     showStoreNotice(`The browser keeps nothing for this page (${error.message}): nothing you write is kept unless you save it as a file.`);
     return;
   }
+  // The last step's record, waiting for its write, is written as the page goes.
+  window.addEventListener('pagehide', () => {
+    storeSession();
+    state.store?.writeNow();
+  });
   state.store.onFaults({
     written: (id) => {
       if (state.document?.id === id) state.document.keptAt = Date.now();

@@ -99,7 +99,9 @@ export async function paste(mix) {
 // Undone or redone, the cursor goes where the step was made.
 export function undoStep(redo) {
   if (!(redo ? doc().redo() : doc().undo())) {
-    showMessage(redo ? 'Nothing to redo.' : 'Nothing to undo.');
+    const refusal = doc().historyRefusal();
+    showMessage(refusal ? `${refusal[0].toUpperCase()}${refusal.slice(1)}.` : `Nothing to ${redo ? 'redo' : 'undo'}.`);
+    if (refusal) doc().changed(); // the steps dropped change the undo buttons
     return false;
   }
   // A place read back from a kept history is checked as any other.

@@ -79,6 +79,16 @@ function openDatabase(describe) {
 
 const lockName = (id) => `${DATABASE}-${id}`;
 
+// A write waits for the page's idle time, at most this long.
+const IDLE_WAIT_MS = 100;
+
+function idle() {
+  return new Promise((resolve) => {
+    if (window.requestIdleCallback) requestIdleCallback(() => resolve(), { timeout: IDLE_WAIT_MS });
+    else setTimeout(resolve, 0);
+  });
+}
+
 export class DocumentStore {
   // describe(bytes): the song's name, for the first version's records.
   static async open(describe) {
@@ -241,8 +251,9 @@ export class DocumentStore {
   }
 
   // Keeps the document: build() gives { entry, contents } when the write
-  // begins, so that many steps in a row make one write of the newest.  Writes
-  // are one at a time; a failed one leaves the next free.
+  // begins, in the page's idle time after the frame the key asked for, so
+  // that many steps in a row make one write of the newest.  Writes are one
+  // at a time; a failed one leaves the next free.
   save(id, build) {
     this.pending = { id, build };
     if (!this.writing) this.writing = this.writeLoop();
@@ -251,38 +262,51 @@ export class DocumentStore {
 
   // The waiting record built now, before the page moves to another document.
   settle() {
-    if (this.pending && typeof this.pending.build === 'function') {
+    if (this.pending) {
       const record = this.pending.build();
       this.pending.build = () => record;
     }
   }
 
+  // The waiting record's write begun at once: the page is going away, and
+  // a transaction begun before it goes is still carried out.
+  writeNow() {
+    if (!this.pending) return;
+    const { id, build } = this.pending;
+    this.pending = null;
+    this.put(id, build);
+  }
+
   async writeLoop() {
-    // A write can fail before its first wait: the loop waits once first, so
-    // that save() holds its promise before the loop ends and lets it go.
-    await null;
+    // The wait also keeps the loop from ending before save() holds its promise.
+    await idle();
     try {
       while (this.pending) {
         const { id, build } = this.pending;
         this.pending = null;
-        try {
-          const { entry, contents } = build();
-          const transaction = this.database.transaction([DOCUMENTS, CONTENTS], 'readwrite');
-          transaction.objectStore(DOCUMENTS).put(entry);
-          transaction.objectStore(CONTENTS).put(contents);
-          await finished(transaction);
-          this.faults.written(id);
-          if (this.failure) {
-            this.failure = null;
-            this.faults.kept();
-          }
-        } catch (error) {
-          this.failure = error;
-          this.faults.failed(error);
-        }
+        await this.put(id, build);
       }
     } finally {
       this.writing = null;
+    }
+  }
+
+  // One write; the faults hear how it went.
+  async put(id, build) {
+    try {
+      const { entry, contents } = build();
+      const transaction = this.database.transaction([DOCUMENTS, CONTENTS], 'readwrite');
+      transaction.objectStore(DOCUMENTS).put(entry);
+      transaction.objectStore(CONTENTS).put(contents);
+      await finished(transaction);
+      this.faults.written(id);
+      if (this.failure) {
+        this.failure = null;
+        this.faults.kept();
+      }
+    } catch (error) {
+      this.failure = error;
+      this.faults.failed(error);
     }
   }
 
