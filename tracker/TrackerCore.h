@@ -39,6 +39,11 @@ TK_EXPORT(tk_open_source) int32_t tk_open_source(int32_t size);
 TK_EXPORT(tk_error_line) int32_t tk_error_line();
 TK_EXPORT(tk_error_column) int32_t tk_error_column();
 
+// The most bytes a song file and a song source may take
+// (editor/SongDocument.h): the page reads files and links only up to them.
+TK_EXPORT(tk_largest_song) int32_t tk_largest_song();
+TK_EXPORT(tk_largest_source) int32_t tk_largest_source();
+
 TK_EXPORT(tk_bytes) const uint8_t* tk_bytes();
 TK_EXPORT(tk_bytes_length) int32_t tk_bytes_length();
 // These write the output and return its length.
@@ -123,6 +128,12 @@ TK_EXPORT(tk_block_values) uint8_t* tk_block_values();
 // Makes the clipboard rows x columns (its values then written at tk_block_values); 0 when too large.
 TK_EXPORT(tk_set_block_size) int32_t tk_set_block_size(int32_t rows, int32_t columns);
 TK_EXPORT(tk_paste_block) int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mix);
+// The clipboard as text for the system's clipboard (editor/BlockText.h),
+// into the output; and the input's size bytes of such text read into the
+// clipboard: 0 when it is no block (the reason in the output, the
+// clipboard as it was).
+TK_EXPORT(tk_block_text) int32_t tk_block_text();
+TK_EXPORT(tk_read_block_text) int32_t tk_read_block_text(int32_t size);
 TK_EXPORT(tk_transpose_track) int32_t tk_transpose_track(int32_t track, int32_t semitones);
 
 // Typing into the pattern (editor/PatternEntry.h), at the cursor: a position,
@@ -190,6 +201,21 @@ TK_EXPORT(tk_undo_label) int32_t tk_undo_label(); // in the output
 TK_EXPORT(tk_redo_label) int32_t tk_redo_label();
 TK_EXPORT(tk_undo) int32_t tk_undo();
 TK_EXPORT(tk_redo) int32_t tk_redo();
+// Why the last undo or redo failed though there was a step (a kept step
+// that makes no song: it goes, with those beyond it), into the output.
+TK_EXPORT(tk_history_refusal) int32_t tk_history_refusal();
+// Where the edits from now on are made (the cursor), kept with each step;
+// after an undo or a redo, the place of the step it took: what is 0 the
+// position, 1 the voice, 2 the row, 3 the column.
+TK_EXPORT(tk_set_place) void tk_set_place(int32_t position, int32_t voice, int32_t row, int32_t column);
+TK_EXPORT(tk_step_place) int32_t tk_step_place(int32_t what);
+// The undo history in its stored form (editor/SongHistory.h) into the
+// output: the redo steps and the newest undo steps within a megabyte.
+TK_EXPORT(tk_history) int32_t tk_history();
+// The input's size bytes, a stored history, as the history of the song
+// open now: 0 when its steps do not lead from this song's bytes (the
+// reason in the output, the history as it was).
+TK_EXPORT(tk_restore_history) int32_t tk_restore_history(int32_t size);
 
 // --- Export ----------------------------------------------------------------------
 

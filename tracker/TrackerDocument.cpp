@@ -2,6 +2,7 @@
 // position's rows at once, every edit and entry into the pattern, and undo.
 #include "tracker/TrackerCore.h"
 
+#include "editor/BlockText.h"
 #include "editor/PatternEntry.h"
 #include "song/SongNotation.h"
 #include "tracker/TrackerState.h"
@@ -16,6 +17,8 @@ SourceError OpenError;
 EditResult LastEdit;
 PatternEntry LastEntry;
 SongBlock Clipboard;
+// The stored history holds its newest steps within this bound.
+constexpr size_t kKeptHistoryBytes = size_t{1} << 20;
 // A position's rows: 16 bytes a row, up to the longest track.
 uint8_t Rows[zelk::kMaxTrackLength * kBlockColumns];
 
@@ -168,6 +171,16 @@ int32_t tk_error_line()
 int32_t tk_error_column()
 {
     return OpenError.column;
+}
+
+int32_t tk_largest_song()
+{
+    return static_cast<int32_t>(kLargestSong);
+}
+
+int32_t tk_largest_source()
+{
+    return static_cast<int32_t>(kLargestSource);
 }
 
 const uint8_t* tk_bytes()
@@ -431,6 +444,19 @@ int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mi
                     : TheDocument.PasteBlock(position, row, column, Clipboard));
 }
 
+int32_t tk_block_text()
+{
+    return Say(BlockText(Clipboard));
+}
+
+int32_t tk_read_block_text(int32_t size)
+{
+    std::string error;
+    if (ReadBlockText(InputText(size), Clipboard, error)) return 1;
+    Say(error);
+    return 0;
+}
+
 int32_t tk_enter_note(int32_t position, int32_t voice, int32_t row, int32_t column, int32_t note, int32_t instrument)
 {
     return Entered(EnterNote(TheDocument, Place(position, voice, row, column), note, instrument));
@@ -661,4 +687,41 @@ int32_t tk_undo()
 int32_t tk_redo()
 {
     return TheDocument.Redo() ? 1 : 0;
+}
+
+int32_t tk_history_refusal()
+{
+    return Say(TheDocument.HistoryRefusal());
+}
+
+void tk_set_place(int32_t position, int32_t voice, int32_t row, int32_t column)
+{
+    TheDocument.SetPlace(Place(position, voice, row, column));
+}
+
+int32_t tk_step_place(int32_t what)
+{
+    const PatternPlace& place = TheDocument.StepPlace();
+    switch (what) {
+    case 0: return place.position;
+    case 1: return place.voice;
+    case 2: return place.row;
+    case 3: return place.column;
+    default: return -1;
+    }
+}
+
+int32_t tk_history()
+{
+    const std::vector<uint8_t> history = TheDocument.KeptHistory(kKeptHistoryBytes);
+    return SayBytes(history.data(), history.size());
+}
+
+int32_t tk_restore_history(int32_t size)
+{
+    const std::string_view history = InputText(size);
+    std::string error;
+    if (TheDocument.RestoreHistory(reinterpret_cast<const uint8_t*>(history.data()), history.size(), error)) return 1;
+    Say(error);
+    return 0;
 }

@@ -239,6 +239,45 @@ TEST(TrackerCore, OpeningWhatIsNoSongKeepsTheDocumentAndSaysWhere)
     EXPECT_EQ(CoreBytes(), before);
 }
 
+TEST(TrackerCore, TheHistoryAndTheBlocksTextLeaveTheCoreAndComeBack)
+{
+    SongDocument twin;
+    OpenDiskSong(2, twin);
+    const std::vector<uint8_t> opened = CoreBytes();
+    const auto place = [] {
+        return std::vector<int32_t>{tk_step_place(0), tk_step_place(1), tk_step_place(2), tk_step_place(3)};
+    };
+    tk_set_place(0, 1, 4, 0);
+    ASSERT_EQ(tk_enter_note(0, 1, 4, 0, 25, 1), 1);
+    tk_set_place(1, 2, 8, 3);
+    ASSERT_EQ(tk_enter_digit(1, 2, 8, 3, 0xC), 1);
+    const std::vector<uint8_t> edited = CoreBytes();
+    const std::string history = Output(tk_history());
+
+    // As a reload finds them: the song's bytes opened, then its history.
+    tk_new_song();
+    ASSERT_EQ(tk_open_bytes(Put(edited.data(), edited.size())), 1);
+    ASSERT_EQ(tk_restore_history(Put(history)), 1) << Output(tk_output_length());
+    ASSERT_EQ(tk_undo(), 1);
+    EXPECT_EQ(place(), (std::vector<int32_t>{1, 2, 8, 3}));
+    ASSERT_EQ(tk_undo(), 1);
+    EXPECT_EQ(place(), (std::vector<int32_t>{0, 1, 4, 0}));
+    EXPECT_EQ(CoreBytes(), opened);
+    EXPECT_EQ(tk_restore_history(Put(std::string("ZTH1"))), 0);
+    EXPECT_NE(Output(tk_output_length()), "");
+    EXPECT_EQ(tk_can_redo(), 1); // the history as it was
+
+    ASSERT_EQ(tk_copy_block(1, 0, 16, 2, 6), 1);
+    const std::string text = Output(tk_block_text());
+    ASSERT_EQ(tk_set_block_size(1, 1), 1);
+    ASSERT_EQ(tk_read_block_text(Put(text)), 1) << Output(tk_output_length());
+    EXPECT_EQ(Output(tk_block_text()), text);
+    EXPECT_EQ(tk_read_block_text(Put(std::string("hello"))), 0);
+    EXPECT_NE(Output(tk_output_length()).find("no block"), std::string::npos);
+    EXPECT_EQ(Output(tk_block_text()), text); // the clipboard as it was
+    EXPECT_EQ(tk_largest_song(), static_cast<int32_t>(kLargestSong));
+}
+
 // A fresh libzelk handle on the same bytes, set up as the player is.
 struct Reference {
     zelk_song* song;

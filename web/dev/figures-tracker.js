@@ -114,7 +114,7 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(
     const link = await page.evaluate(async (file) => {
       const bytes = new Uint8Array(await (await fetch(file)).arrayBuffer());
       window.tracker.state.doc.openBytes(bytes);
-      const { linkFragment } = await import('./tracker/store.js');
+      const { linkFragment } = await import('./tracker/links.js');
       return { fragment: (await linkFragment(bytes)).length + 1, bytes: bytes.length };
     }, song.file);
     lengths.push(`${song.name} ${link.fragment} (${link.bytes} bytes)`);

@@ -424,9 +424,10 @@ test('a reload restores the song and the cursor, also without the network; two t
   assert.ok((await songBytes(page)).equals(song));
   assert.deepEqual(await cursor(page), where);
   await page.context().setOffline(false);
-  // A second tab starts from the newest song, and its edits stay its own.
+  // A second tab starts from the newest song no other tab has open (a new
+  // one here: the first tab has the only one), and its edits stay its own.
   const second = await openTracker({ context: page.context() });
-  assert.ok((await songBytes(second)).equals(song));
+  assert.ok(!(await songBytes(second)).equals(song));
   await press(second, 'qwerty', codes('Space', 'KeyC', 'KeyC'));
   const secondSong = await songBytes(second);
   await flushed(second);

@@ -4,7 +4,7 @@
 // gesture.  Main thread.
 import { PAGE_ROWS, changeVoice, keepCursorInSong, move, selectAll } from './cursor.js';
 import { $ } from './dom.js';
-import { clearField, copy, deleteRowAbove, enterNoteOff, insertRow, paste, transpose } from './edits.js';
+import { clearField, copy, deleteRowAbove, enterNoteOff, insertRow, paste, transpose, undoStep } from './edits.js';
 import { firstColumnOf, fieldsOf } from './fields.js';
 import { chooseFile, exportWav, newSong, save, share, storeSession } from './files.js';
 import { OCTAVES } from './keys.js';
@@ -13,6 +13,7 @@ import { hex } from './notation.js';
 import { play, playRow, setMute, stop } from './sound.js';
 import { MOST_EDIT_STEP, VOICES, clamp, cursorTrack, doc, state } from './state.js';
 import { drawSong, update } from './update.js';
+import { toggleDocuments } from './views/documents.js';
 import { toggleHelp } from './views/help.js';
 import { drawInstruments, focusInstrumentField } from './views/instruments.js';
 
@@ -78,12 +79,13 @@ function toControls() {
 export const actions = {
   'new': () => newSong(),
   'open': () => chooseFile(),
+  'documents': () => toggleDocuments(),
   'save-source': () => save('zsrc'),
   'save-song': () => save('zlk'),
   'export-wav': () => exportWav(),
   'share': () => share(),
-  'undo': () => { if (!doc().undo()) showMessage('Nothing to undo.'); },
-  'redo': () => { if (!doc().redo()) showMessage('Nothing to redo.'); },
+  'undo': () => undoStep(false),
+  'redo': () => undoStep(true),
   'edit-mode': () => { state.editMode = !state.editMode; },
   'clear-field': () => editing() && clearField(),
   'note-off': () => editing() && enterNoteOff(),

@@ -35,11 +35,15 @@ export async function startTracker(module) {
   return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
+// The module's addresses cross as signed 32-bit numbers: read unsigned, an
+// address past 2 GiB stays the address it is.
+export const address = (pointer) => pointer >>> 0;
+
 // Copies bytes (a Uint8Array or an ArrayBuffer) into the module's input
 // buffer; returns their count.
 export function putInput(core, bytes) {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  const pointer = core.tk_input(view.length);
+  const pointer = address(core.tk_input(view.length));
   new Uint8Array(core.memory.buffer, pointer, view.length).set(view);
   return view.length;
 }
@@ -47,11 +51,11 @@ export function putInput(core, bytes) {
 // The output buffer's bytes (a copy), and as text.  An audio worklet has no
 // TextDecoder: its texts (the player's reasons) are plain ASCII.
 export function outputBytes(core, length = core.tk_output_length()) {
-  return new Uint8Array(core.memory.buffer, core.tk_output(), length).slice();
+  return new Uint8Array(core.memory.buffer, address(core.tk_output()), length).slice();
 }
 
 export function outputText(core, length = core.tk_output_length()) {
-  const bytes = new Uint8Array(core.memory.buffer, core.tk_output(), length);
+  const bytes = new Uint8Array(core.memory.buffer, address(core.tk_output()), length);
   if (typeof TextDecoder !== 'undefined') return new TextDecoder().decode(bytes);
   return String.fromCharCode(...bytes);
 }
@@ -96,6 +100,10 @@ export class TrackerDocument {
     this.core = core;
     this.changes = 0; // grows with every change of the bytes
     this.table = fieldTable(core);
+    // The most bytes a song file and a song source may take: files and
+    // links are read only up to them.
+    this.largestSong = core.tk_largest_song();
+    this.largestSource = core.tk_largest_source();
     this.newSong();
   }
 
@@ -124,6 +132,9 @@ export class TrackerDocument {
   }
 
   openBytes(bytes) {
+    if (bytes.length > this.largestSong) {
+      return { ok: false, error: `${bytes.length} bytes long, more than the ${this.largestSong} of the largest song` };
+    }
     const size = putInput(this.core, bytes);
     if (!this.core.tk_open_bytes(size)) return { ok: false, error: this.text() };
     this.changed();
@@ -131,6 +142,9 @@ export class TrackerDocument {
   }
 
   openSource(text) {
+    if (text.length > this.largestSource) {
+      return { ok: false, error: `the text is longer than the ${this.largestSource} bytes a song source takes`, line: 0, column: 0 };
+    }
     if (!this.core.tk_open_source(this.input(text))) {
       return { ok: false, error: this.text(), line: this.core.tk_error_line(), column: this.core.tk_error_column() };
     }
@@ -139,7 +153,7 @@ export class TrackerDocument {
   }
 
   bytes() {
-    return new Uint8Array(this.core.memory.buffer, this.core.tk_bytes(), this.core.tk_bytes_length()).slice();
+    return new Uint8Array(this.core.memory.buffer, address(this.core.tk_bytes()), this.core.tk_bytes_length()).slice();
   }
 
   source() {
@@ -206,7 +220,7 @@ export class TrackerDocument {
   // view of the module's memory, good until the next call to the document.
   positionRows(p) {
     const rows = this.core.tk_position_rows(p);
-    return new Uint8Array(this.core.memory.buffer, this.core.tk_rows(), rows * ROW_BYTES);
+    return new Uint8Array(this.core.memory.buffer, address(this.core.tk_rows()), rows * ROW_BYTES);
   }
 
   position(p) {
@@ -266,7 +280,7 @@ export class TrackerDocument {
     const core = this.core;
     const rows = core.tk_block_rows();
     const columns = core.tk_block_columns();
-    return { rows, columns, values: new Uint8Array(core.memory.buffer, core.tk_block_values(), rows * columns).slice() };
+    return { rows, columns, values: new Uint8Array(core.memory.buffer, address(core.tk_block_values()), rows * columns).slice() };
   }
 
   copyBlock(area) {
@@ -288,8 +302,18 @@ export class TrackerDocument {
       return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
         keptNotes: [] };
     }
-    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    new Uint8Array(core.memory.buffer, address(core.tk_block_values()), block.rows * block.columns).set(block.values);
     return this.result(core.tk_paste_block(position, row, column, mix ? 1 : 0));
+  }
+
+  // The clipboard as text for the system's clipboard: a readable block that
+  // pastes back in any tab (editor/BlockText.h).
+  blockText() { return this.text(this.core.tk_block_text()); }
+
+  // Text from the system's clipboard read into the clipboard: { done, refusal }.
+  readBlockText(text) {
+    const done = Boolean(this.core.tk_read_block_text(this.input(text)));
+    return { done, refusal: done ? '' : this.text() };
   }
 
   pasteBlock(position, row, column, block) { return this.paste(position, row, column, block, false); }
@@ -325,6 +349,11 @@ export class TrackerDocument {
   enterNoteOff(place) { return this.entry(this.core.tk_enter_note_off(...TrackerDocument.placeArguments(place))); }
   clearField(place) { return this.entry(this.core.tk_clear_field(...TrackerDocument.placeArguments(place))); }
 
+  // The clipboard as it is (a block copied or read) pasted at the place.
+  enterClipboard(place, mix) {
+    return this.result(this.core.tk_enter_block(...TrackerDocument.placeArguments(place), mix ? 1 : 0));
+  }
+
   // The block pasted with its top left at the place's field; voices on the
   // shared empty track get their own first.
   enterBlock(place, block, mix) {
@@ -333,7 +362,7 @@ export class TrackerDocument {
       return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
         keptNotes: [] };
     }
-    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    new Uint8Array(core.memory.buffer, address(core.tk_block_values()), block.rows * block.columns).set(block.values);
     return this.result(core.tk_enter_block(...TrackerDocument.placeArguments(place), mix ? 1 : 0));
   }
 
@@ -353,7 +382,7 @@ export class TrackerDocument {
   // number; the empty track 0 counts none.
   trackPlaces() {
     const count = this.core.tk_track_places();
-    const bytes = new Uint8Array(this.core.memory.buffer, this.core.tk_output(), 2 * count);
+    const bytes = new Uint8Array(this.core.memory.buffer, address(this.core.tk_output()), 2 * count);
     return Array.from({ length: count }, (_, track) => bytes[2 * track] | (bytes[2 * track + 1] << 8));
   }
 
@@ -426,5 +455,34 @@ export class TrackerDocument {
     const done = Boolean(this.core.tk_redo());
     if (done) this.changed();
     return done;
+  }
+
+  // Why the last undo or redo failed though there was a step: a step of a
+  // kept history that makes no song, dropped with those beyond it; '' else.
+  historyRefusal() { return this.text(this.core.tk_history_refusal()); }
+
+  // Where the edits from now on are made ({ position, voice, row, column },
+  // the cursor); each undo step keeps it.
+  setPlace(place) {
+    this.core.tk_set_place(...TrackerDocument.placeArguments(place));
+  }
+
+  // The place of the step the last undo or redo took.
+  stepPlace() {
+    const [position, voice, row, column] = [0, 1, 2, 3].map((what) => this.core.tk_step_place(what));
+    return { position, voice, row, column };
+  }
+
+  // The undo history in its stored form (editor/SongHistory.h), its newest
+  // steps within a megabyte: a Uint8Array to keep.
+  history() {
+    return outputBytes(this.core, this.core.tk_history());
+  }
+
+  // A kept history read back as the history of the song open now:
+  // { ok, error }; refused, the history stays as it was.
+  restoreHistory(bytes) {
+    if (!this.core.tk_restore_history(putInput(this.core, bytes))) return { ok: false, error: this.text() };
+    return { ok: true, error: '' };
   }
 }

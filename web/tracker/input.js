@@ -93,11 +93,13 @@ function keyOnPattern(event, action) {
 }
 
 function onKeyDown(event) {
-  // The help panel takes only its own key; Escape closes it as any dialog.
-  if (event.target.closest?.('dialog')) {
-    if (actionOf(event) === 'help') {
+  // A panel (help, documents) takes only its own key, which closes it;
+  // Escape closes it as any dialog.
+  const panel = event.target.closest?.('dialog');
+  if (panel) {
+    if (actionOf(event) === panel.id) {
       event.preventDefault();
-      run('help');
+      run(panel.id);
     }
     return;
   }

@@ -26,6 +26,8 @@ export function update(onlyRows = false) {
   }
   drawPattern();
   drawStatus();
+  // The next edit is made here: its undo step keeps the place.
+  doc().setPlace(state.cursor);
 }
 
 export function drawSong() {
