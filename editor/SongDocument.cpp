@@ -57,6 +57,14 @@ SongInstrument NewInstrument(int number)
     instrument.sustainLength = 32;
     instrument.releaseLength = 16;
     instrument.releaseVolume = 0;
+    // The sweeps stay off until the sequence switches them on (4PP); then
+    // they run over a useful range.
+    instrument.squareLowerLimit = 0x08;
+    instrument.squareUpperLimit = 0x38;
+    instrument.squareSpeed = 2;
+    instrument.filterLowerLimit = 0x10;
+    instrument.filterUpperLimit = 0x30;
+    instrument.filterSpeed = 5;
     SongSequenceEntry first;
     first.note = 1; // +0
     first.waveform = zelk::kTriangleWaveform;

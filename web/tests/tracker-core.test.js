@@ -67,6 +67,8 @@ instrument 1 "Instrument 01"
   decay 8 48
   sustain 32
   release 16 0
+  square 8 56 2
+  filter 16 48 5
   sequence 0
     +0  tri ... ...
 
@@ -76,6 +78,8 @@ instrument 2 Bass
   attack 1 64
   decay 8 40
   release 6 0
+  square 8 56 2
+  filter 16 48 5
   sequence 0
     +0  saw ... ...
 

@@ -13,11 +13,12 @@ import { listenToMidi } from './midi.js';
 import { audition, release, releaseAll, resumeOnGesture } from './sound.js';
 import { MOST_EDIT_STEP, VOICES, clamp, state } from './state.js';
 import { update } from './update.js';
+import { instrumentEditorHasKeys } from './views/instruments.js';
 import { placeAt } from './views/pattern.js';
 
 // Keys that work from anywhere on the page, even in a text field.
 const EVERYWHERE = new Set(['save-source', 'save-song', 'open', 'help', 'play-song', 'play-position', 'play-cursor',
-  'stop', 'follow', 'octave-down', 'octave-up']);
+  'stop', 'follow', 'octave-down', 'octave-up', 'instrument-editor']);
 const MOVES = new Set(['up', 'down', 'left', 'right', 'page-up', 'page-down', 'first-row', 'last-row']);
 
 const pattern = $('pattern');
@@ -46,6 +47,22 @@ export function pressPianoKey(semitone, source) {
   if (note) playNote(note, source);
 }
 
+// While the instrument editor has the keyboard, the piano plays its
+// instrument and writes nothing; Escape gives the keys back to the pattern.
+function keyInInstrumentEditor(event) {
+  const semitone = pianoSemitone(event);
+  if (semitone !== undefined) {
+    event.preventDefault();
+    const note = noteOf(semitone);
+    if (note && !event.repeat) audition(note, event.code);
+    return true;
+  }
+  if (actionOf(event) !== 'deselect') return false;
+  event.preventDefault();
+  pattern.focus();
+  return true;
+}
+
 // Notes from a MIDI keyboard play and enter as the computer's keys do.
 function onMidiNote(note, source, down) {
   if (down) playNote(note, source);
@@ -69,6 +86,7 @@ function onKeyDown(event) {
   const onButton = event.target instanceof HTMLButtonElement;
   // The help panel takes only its own key; Escape closes it as any dialog.
   if (event.target.closest?.('dialog') && actionOf(event) !== 'help') return;
+  if (instrumentEditorHasKeys(event.target) && keyInInstrumentEditor(event)) return;
   let action = actionOf(event);
   // Tab goes through the voices in the pattern and then on to the page's
   // other controls, as it does everywhere else: the keyboard reaches all.

@@ -37,6 +37,7 @@ export const ACTIONS = [
   { action: 'step-up', keys: ['Ctrl+BracketRight'], label: 'Edit step + 1' },
   { action: 'octave-down', keys: ['F2', 'NumpadDivide'], label: 'Octave down' },
   { action: 'octave-up', keys: ['F3', 'NumpadMultiply'], label: 'Octave up' },
+  { action: 'instrument-editor', keys: ['F4'], label: 'The instrument editor takes the keys: the piano plays the instrument; again (or Escape): back to the pattern' },
   { group: 'Blocks' },
   { action: 'copy', keys: ['Ctrl+KeyC'], label: 'Copy the block (or the field)' },
   { action: 'cut', keys: ['Ctrl+KeyX'], label: 'Cut the block' },

@@ -26,6 +26,7 @@ import { SessionStore } from './store.js';
 import { update } from './update.js';
 import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
+import { buildLibrary } from './views/library.js';
 import { buildOrder } from './views/order.js';
 import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
 import { buildPiano } from './views/piano.js';
@@ -38,6 +39,7 @@ function buildViews() {
   buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
   buildOrder({ goTo });
   buildInstruments({ edit: editField, chosen: drawStatus });
+  buildLibrary({ edit: editField, chosen: drawStatus });
   buildStatus({ goToPlace });
   buildHelp();
   buildPiano({ press: pressPianoKey, release });

@@ -74,11 +74,17 @@ export class SessionStore {
   // The record to open with: this tab's own (a reload), or in a fresh tab
   // the newest any tab left, copied into this tab's record from now on.
   async restore() {
-    const all = await request(this.database.transaction(SESSIONS).objectStore(SESSIONS).getAll());
-    all.sort((a, b) => b.time - a.time);
+    const all = await this.records();
     const sessions = this.database.transaction(SESSIONS, 'readwrite').objectStore(SESSIONS);
     for (const old of all.slice(RECORDS_KEPT)) if (old.id !== this.id) sessions.delete(old.id);
     return all.find((record) => record.id === this.id) ?? all[0] ?? null;
+  }
+
+  // Every record kept, newest first: this tab's, other tabs' and those of
+  // tabs closed.
+  async records() {
+    const all = await request(this.database.transaction(SESSIONS).objectStore(SESSIONS).getAll());
+    return all.sort((a, b) => b.time - a.time);
   }
 
   // Keeps the record; writes are one at a time, and the newest waiting one
