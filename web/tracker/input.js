@@ -33,10 +33,10 @@ function noteOf(semitone) {
 }
 
 // A note played in: heard on the cursor's voice, and written in edit mode
-// on the note column.
+// on the note column, unless the instrument editor has the keyboard.
 function playNote(note, source) {
   audition(note, source);
-  if (state.editMode && state.cursor.column === 0) enterNote(note);
+  if (state.editMode && state.cursor.column === 0 && !instrumentEditorHasKeys(document.activeElement)) enterNote(note);
   update(true);
 }
 
@@ -48,13 +48,13 @@ export function pressPianoKey(semitone, source) {
 }
 
 // While the instrument editor has the keyboard, the piano plays its
-// instrument and writes nothing; Escape gives the keys back to the pattern.
+// instrument, even from one of its switches; Escape gives the keys back to
+// the pattern.
 function keyInInstrumentEditor(event) {
   const semitone = pianoSemitone(event);
   if (semitone !== undefined) {
     event.preventDefault();
-    const note = noteOf(semitone);
-    if (note && !event.repeat) audition(note, event.code);
+    if (!event.repeat) pressPianoKey(semitone, event.code);
     return true;
   }
   if (actionOf(event) !== 'deselect') return false;

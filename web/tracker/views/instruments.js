@@ -17,7 +17,9 @@ import { showWaveform, waveformButton } from './waveform-picker.js';
 const WAVE_NOTE = 25;
 const WAVE_FROM = 8820;
 const WAVE_FRAMES = 1103;
-// The notes of the sequence's fields beside the field they follow.
+// The words for what the square's and the filter's values do, each after
+// the last field of its group: the field's name, and the part of the core's
+// notes (doc().instrumentNotes) shown there.
 const NOTES_AFTER = { squareSpeed: 'square', filterSpeed: 'filter' };
 const NOTE_NAMES = Array.from({ length: 64 }, (_, note) => noteName(note));
 
