@@ -6,6 +6,7 @@
 #include "replayer/ZelkFormat.h"
 #include "song/SongBytes.h"
 #include "song/SongDecompiler.h"
+#include "song/SongNotation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -61,6 +62,38 @@ std::string NameProblem(const SongFile& song, std::string_view name)
     if (song.nameTableOffset) return "this song keeps its names as raw bytes, which cannot be edited";
     if (name.find('\0') != std::string_view::npos) return "a name cannot hold a zero byte";
     return {};
+}
+
+// A voice needs a waveform, a level and an envelope to sound, and the
+// sequence's first row sets them up: its note +0 plays the track's note (a
+// fresh voice's sequence note would play a semitone below it) and its
+// triangle the waveform.  Wave length 3 puts C-3 at 130.8 Hz.
+SongInstrument NewInstrument(int number)
+{
+    SongInstrument instrument;
+    instrument.name = "Instrument " + HexText(number, 2);
+    instrument.volume = zelk::kMaxVolume;
+    instrument.waveLength = 3;
+    instrument.attackLength = 1;
+    instrument.attackVolume = zelk::kMaxVolume;
+    instrument.decayLength = 8;
+    instrument.decayVolume = 48;
+    instrument.sustainLength = 32;
+    instrument.releaseLength = 16;
+    instrument.releaseVolume = 0;
+    // The sweeps stay off until the sequence switches them on (4PP); then
+    // they run over a useful range.
+    instrument.squareLowerLimit = 0x08;
+    instrument.squareUpperLimit = 0x38;
+    instrument.squareSpeed = 2;
+    instrument.filterLowerLimit = 0x10;
+    instrument.filterUpperLimit = 0x30;
+    instrument.filterSpeed = 5;
+    SongSequenceEntry first;
+    first.note = 1; // +0
+    first.waveform = zelk::kTriangleWaveform;
+    instrument.sequence.push_back(first);
+    return instrument;
 }
 
 } // namespace
@@ -747,11 +780,17 @@ EditResult SongDocument::DeleteTrack(int track)
 
 EditResult SongDocument::AddInstrument()
 {
+    return AddInstrument(NewInstrument(static_cast<int>(song_.InstrumentCount()) + 1));
+}
+
+EditResult SongDocument::AddInstrument(SongInstrument instrument)
+{
     if (song_.InstrumentCount() >= static_cast<size_t>(zelk::kMaxInstruments)) {
         return Refuse("a song has at most " + Number(zelk::kMaxInstruments) + " instruments");
     }
+    if (song_.nameTableOffset) instrument.name.clear();
     Start().KeepInstruments(song_);
-    song_.instruments.emplace_back();
+    song_.instruments.push_back(std::move(instrument));
     return Finish("Add instrument");
 }
 

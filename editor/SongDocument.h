@@ -126,8 +126,14 @@ public:
 
     // Instruments (1..255; steps start 1..63): new ones come last.  An
     // instrument a step starts is not deleted; the ones above move down, and
-    // the steps with them.
+    // the steps with them.  A new instrument sounds at once: "Instrument 03"
+    // (its number in hex, as the pattern shows it), a triangle at the track's
+    // note, full volume, a short attack, a decay, a held level and a release
+    // (and sweeps over a useful range, off until its sequence switches them on).
+    // The second form adds a copy of an instrument from elsewhere.  In a song
+    // whose names are raw bytes, new instruments have no name.
     EditResult AddInstrument();
+    EditResult AddInstrument(SongInstrument instrument);
     EditResult CloneInstrument(int instrument);
     EditResult DeleteInstrument(int instrument);
     EditResult SetInstrumentName(int instrument, std::string_view name);

@@ -83,6 +83,11 @@ TK_EXPORT(tk_sequence_length) int32_t tk_sequence_length(int32_t instrument);
 TK_EXPORT(tk_sequence_field)
 int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
 
+// What an instrument's values make the voice do, in words, as JSON into the
+// output: { "square", "filter", "sequence", "rows": [one per sequence row] },
+// each "" when there is nothing to say.
+TK_EXPORT(tk_instrument_notes) int32_t tk_instrument_notes(int32_t instrument);
+
 // The table of the song's fields (editor/SongFields.h) as JSON into the
 // output, for forms and their limits:
 //   { "fields": [{ "part", "name", "label", "low", "high", "plays", "base",
@@ -179,6 +184,12 @@ TK_EXPORT(tk_insert_sequence_row) int32_t tk_insert_sequence_row(int32_t instrum
 TK_EXPORT(tk_delete_sequence_row) int32_t tk_delete_sequence_row(int32_t instrument, int32_t row);
 TK_EXPORT(tk_set_sequence_field)
 int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field, int32_t value);
+// The instrument editor (editor/InstrumentEntry.h): instrument k of the
+// other song's bytes in the input added as a new one; a sequence row's
+// waveform chosen (a square given a width where it has none).
+TK_EXPORT(tk_take_instrument) int32_t tk_take_instrument(int32_t size, int32_t instrument);
+TK_EXPORT(tk_choose_sequence_waveform)
+int32_t tk_choose_sequence_waveform(int32_t instrument, int32_t row, int32_t waveform);
 
 TK_EXPORT(tk_set_song_name) int32_t tk_set_song_name(int32_t size); // name in the input
 TK_EXPORT(tk_set_version) int32_t tk_set_version(int32_t version);

@@ -88,7 +88,7 @@ void Call(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
     const auto any = [&] {
         return input.ConsumeBool() ? input.ConsumeIntegralInRange<int32_t>(-2, 70) : input.ConsumeIntegral<int32_t>();
     };
-    switch (input.ConsumeIntegralInRange(0, 28)) {
+    switch (input.ConsumeIntegralInRange(0, 31)) {
     case 0: tk_set_step_field(any(), any(), any(), any()); break;
     case 1: tk_insert_row(any(), any()); break;
     case 2: tk_delete_row(any(), any()); break;
@@ -142,6 +142,21 @@ void Call(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
         tk_set_place(any(), any(), any(), any());
         ReadBlockText(input);
         break;
+    case 28: {
+        // Another song's bytes: any, or this song's own with some of them changed.
+        std::vector<uint8_t> other = Bytes();
+        if (input.ConsumeBool()) {
+            other = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange<size_t>(0, 4096));
+        } else {
+            for (int k = input.ConsumeIntegralInRange(0, 8); k > 0 && !other.empty(); --k) {
+                other[input.ConsumeIntegralInRange<size_t>(0, other.size() - 1)] = input.ConsumeIntegral<uint8_t>();
+            }
+        }
+        tk_take_instrument(Put(other), any());
+        break;
+    }
+    case 29: tk_choose_sequence_waveform(any(), any(), any()); break;
+    case 30: tk_instrument_notes(any()); break;
     default:
         // The read-outs, for whatever the song holds now.
         tk_step(any(), any(), any());

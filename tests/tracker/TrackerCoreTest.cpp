@@ -5,6 +5,7 @@
 // replace; the WAV export is `zelk render`'s file.
 #include "tracker/TrackerCore.h"
 
+#include "editor/InstrumentEntry.h"
 #include "editor/PatternEntry.h"
 #include "zelk/zelk.h"
 
@@ -57,6 +58,13 @@ void OpenDiskSong(int k, SongDocument& twin)
     ASSERT_TRUE(twin.OpenBytes(bytes.data(), bytes.size(), error)) << error;
 }
 
+// Another song to take instruments from.
+const std::vector<uint8_t>& Donor()
+{
+    static const std::vector<uint8_t> bytes = DiskSong(3);
+    return bytes;
+}
+
 struct EditCase {
     const char* name;
     std::function<int32_t()> throughCore;
@@ -85,6 +93,12 @@ TEST(TrackerCore, EditsGiveTheDocumentsBytesAndUndoToTheOpenedOnes)
          [](SongDocument& d) { return d.SetInstrumentName(2, "Pluck"); }},
         {"sequence row", [] { return tk_insert_sequence_row(1, 0); },
          [](SongDocument& d) { return d.InsertSequenceRow(1, 0); }},
+        {"square chosen", [] { return tk_choose_sequence_waveform(1, 0, 3); },
+         [](SongDocument& d) { return ChooseSequenceWaveform(d, 1, 0, 3); }},
+        {"instrument taken", [] { return tk_take_instrument(Put(Donor().data(), Donor().size()), 2); },
+         [](SongDocument& d) { return TakeInstrument(d, Donor().data(), Donor().size(), 2); }},
+        {"refused take", [] { return tk_take_instrument(Put(Donor().data(), 40), 2); },
+         [](SongDocument& d) { return TakeInstrument(d, Donor().data(), 40, 2); }},
         {"song name", [] { return tk_set_song_name(Put("Night")); },
          [](SongDocument& d) { return d.SetSongName("Night"); }},
         {"multiplier", [] { return tk_set_multiplier(2); }, [](SongDocument& d) { return d.SetMultiplier(2); }},

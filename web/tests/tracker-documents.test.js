@@ -111,7 +111,7 @@ test('a song edited stays in the list with its bytes when New, a disk song, a dr
   assert.ok((await songBytes(page)).equals(diskSong(5)));
   await flushed(page);
 
-  await page.keyboard.press('F4');
+  await page.keyboard.press('Shift+F4');
   await page.waitForFunction(() => window.tracker.documents?.names.length >= 4);
   const names = await page.evaluate(() => window.tracker.documents.names);
   assert.equal(names.length, 4, `New, never changed, is kept once it is: ${names.join(', ')}`);

@@ -15,7 +15,8 @@ import { MOST_EDIT_STEP, VOICES, clamp, cursorTrack, doc, state } from './state.
 import { drawSong, update } from './update.js';
 import { toggleDocuments } from './views/documents.js';
 import { toggleHelp } from './views/help.js';
-import { drawInstruments, focusInstrumentField } from './views/instruments.js';
+import { drawInstruments, focusInstrumentField, toggleInstrumentEditor } from './views/instruments.js';
+import { openLibrary } from './views/library.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
 // blocks and the mouse's buttons work either way.
@@ -151,6 +152,8 @@ export const actions = {
   'add-instrument': () => { if (report(doc().addInstrument())) state.instrument = doc().info().instruments; },
   'clone-instrument': () => { if (report(doc().cloneInstrument(state.instrument))) state.instrument = doc().info().instruments; },
   'delete-instrument': () => report(doc().deleteInstrument(state.instrument)),
+  'instrument-editor': () => toggleInstrumentEditor(),
+  'instrument-library': () => openLibrary(),
   'insert-sequence-row': () => report(doc().insertSequenceRow(state.instrument, state.sequenceRow)),
   'delete-sequence-row': () => report(doc().deleteSequenceRow(state.instrument, state.sequenceRow)),
 };

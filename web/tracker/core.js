@@ -399,6 +399,22 @@ export class TrackerDocument {
     return this.result(this.core.tk_set_instrument_field(i, field, Number(value)));
   }
 
+  // Instrument k of another song's bytes added as a new instrument, its
+  // sequence rewritten for this song's version where that differs.
+  takeInstrument(bytes, k) { return this.result(this.core.tk_take_instrument(putInput(this.core, bytes), k)); }
+
+  // A sequence row's waveform (the number fields().names gives it); a square
+  // with no width before it gets an even one in a free command.
+  chooseSequenceWaveform(i, row, waveform) {
+    return this.result(this.core.tk_choose_sequence_waveform(i, row, waveform));
+  }
+
+  // What instrument i's values do, in words: { square, filter, sequence,
+  // rows: [one per sequence row] }, '' where there is nothing to say.
+  instrumentNotes(i) {
+    return JSON.parse(this.text(this.core.tk_instrument_notes(i)));
+  }
+
   insertSequenceRow(i, row) { return this.result(this.core.tk_insert_sequence_row(i, row)); }
   deleteSequenceRow(i, row) { return this.result(this.core.tk_delete_sequence_row(i, row)); }
   setSequenceField(i, row, fieldName, value) {

@@ -6,7 +6,7 @@
 // back is checked whole: a record that cannot be used is set aside, never
 // written again, and the page says so and starts.  Main thread.
 import { columns } from './fields.js';
-import { OCTAVES } from './keys.js';
+import { OCTAVES, readableKeysOf } from './keys.js';
 import { showMessage } from './messages.js';
 import { MOST_EDIT_STEP, VOICES, doc, state } from './state.js';
 import { DocumentStore, newDocumentId } from './store.js';
@@ -196,7 +196,7 @@ async function openKept(entry) {
   const name = documentName(entry);
   await store.setAside(entry.id, problem).catch(() => {});
   store.release(entry.id);
-  const saying = `The kept record of “${name}” is damaged (${problem}): it is set aside in the documents (F4), untouched,`;
+  const saying = `The kept record of “${name}” is damaged (${problem}): it is set aside in the documents (${readableKeysOf('documents')}), untouched,`;
   if (contents?.bytes instanceof Uint8Array && state.probe.openBytes(contents.bytes).ok) {
     beginDocument(`${name} (recovered)`);
     doc().openBytes(contents.bytes);

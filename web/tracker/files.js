@@ -12,7 +12,8 @@ import { doc, state } from './state.js';
 
 export { storeSession };
 
-function isText(bytes) {
+// The bytes as UTF-8 text, or null where they are none.
+export function isText(bytes) {
   if (bytes.includes(0)) return null;
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
@@ -72,15 +73,22 @@ export function newSong() {
 
 const byteCount = (count) => count.toLocaleString('en');
 
-// handle: the file system's own, when the file came through its dialog or a
-// drop.  Its size is checked before it is read: nothing larger than the
-// largest song (or song source) is read at all.
-export async function openFile(file, handle = null) {
+// Why a file is not read at all: larger than the largest song (or song
+// source); '' for one to read.  Its size is known before it is read.
+export function tooLargeToRead(file) {
   const asSong = /\.zlk$/i.test(file.name);
   const limit = asSong ? doc().largestSong : doc().largestSource;
-  if (file.size > limit) {
-    showMessage(`${file.name} is ${byteCount(file.size)} bytes long, more than the ${byteCount(limit)} of the largest ` +
-      `${asSong ? 'song' : 'song source'}: it is not opened. The song being edited stays as it was.`);
+  if (file.size <= limit) return '';
+  return `${file.name} is ${byteCount(file.size)} bytes long, more than the ${byteCount(limit)} of the largest ` +
+    `${asSong ? 'song' : 'song source'}`;
+}
+
+// handle: the file system's own, when the file came through its dialog or a
+// drop.
+export async function openFile(file, handle = null) {
+  const tooLarge = tooLargeToRead(file);
+  if (tooLarge) {
+    showMessage(`${tooLarge}: it is not opened. The song being edited stays as it was.`);
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());

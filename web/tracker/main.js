@@ -29,6 +29,7 @@ import { update } from './update.js';
 import { buildDocuments } from './views/documents.js';
 import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
+import { buildLibrary } from './views/library.js';
 import { buildOrder } from './views/order.js';
 import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
 import { buildPiano } from './views/piano.js';
@@ -41,6 +42,7 @@ function buildViews() {
   buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
   buildOrder({ goTo });
   buildInstruments({ edit: editField, chosen: drawStatus });
+  buildLibrary({ edit: editField, chosen: drawStatus });
   buildStatus({ goToPlace });
   buildHelp();
   buildDocumentsPanel();

@@ -166,3 +166,16 @@ export function release(source) {
 export function releaseAll() {
   for (const source of [...state.heldKeys.keys()]) release(source);
 }
+
+// 16-bit samples at the song's rate played once, beside whatever plays: an
+// instrument heard before it is taken.
+export function playSamples(samples) {
+  const { context } = startAudio();
+  const buffer = context.createBuffer(1, samples.length, SAMPLE_RATE);
+  const channel = buffer.getChannelData(0);
+  for (let i = 0; i < samples.length; i++) channel[i] = samples[i] / 32768;
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(context.destination);
+  source.start();
+}

@@ -1,4 +1,4 @@
-// The documents panel (F4): every song kept in this browser, newest first,
+// The documents panel (Shift+F4): every song kept in this browser, newest first,
 // with its name, last change and size, each opened, renamed, duplicated or
 // deleted from here; deleted ones wait in the bin, and records set aside as
 // damaged can still be saved as they are.  Below the pattern, the notice
