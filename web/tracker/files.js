@@ -82,12 +82,12 @@ export async function chooseFile() {
   }
 }
 
-function baseName() {
+export function baseName() {
   const name = state.file?.name?.replace(/\.(zlk|zsrc)$/i, '') || doc().info().name || 'song';
   return name.replace(/[^\w.-]+/g, '_');
 }
 
-function download(bytes, name, type) {
+export function download(bytes, name, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const link = document.createElement('a');
   link.href = url;
@@ -113,10 +113,6 @@ export async function save(kind) {
     }
   }
   download(bytes, `${baseName()}.${kind}`, kind === 'zsrc' ? 'text/plain' : 'application/octet-stream');
-}
-
-export function exportWav() {
-  download(doc().wav(), `${baseName()}.wav`, 'audio/wav');
 }
 
 export async function share() {
