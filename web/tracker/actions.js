@@ -4,16 +4,18 @@
 // gesture.  Main thread.
 import { PAGE_ROWS, changeVoice, keepCursorInSong, move, selectAll } from './cursor.js';
 import { $ } from './dom.js';
-import { clearField, copy, deleteRowAbove, insertRow, paste, transpose } from './edits.js';
+import { clearField, copy, deleteRowAbove, enterDigit, insertRow, paste, transpose } from './edits.js';
 import { firstColumnOf, fieldsOf } from './fields.js';
-import { chooseFile, exportWav, newSong, save, share, storeSession } from './files.js';
+import { chooseFile, newSong, save, share, storeSession } from './files.js';
 import { OCTAVES } from './keys.js';
-import { report, showMessage } from './messages.js';
+import { report, showError, showMessage } from './messages.js';
 import { play, setMute, stop } from './sound.js';
 import { MOST_EDIT_STEP, VOICES, cursorTrack, doc, state } from './state.js';
 import { drawSong, update } from './update.js';
 import { toggleHelp } from './views/help.js';
 import { focusInstrumentField } from './views/instruments.js';
+import { togglePanel } from './views/layout.js';
+import { cancelExport, exportWav } from './wav-export.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
 // blocks and the mouse's buttons work either way.
@@ -87,7 +89,14 @@ export const actions = {
   'delete-instrument': () => report(doc().deleteInstrument(state.instrument)),
   'insert-sequence-row': () => report(doc().insertSequenceRow(state.instrument, state.sequenceRow)),
   'delete-sequence-row': () => report(doc().deleteSequenceRow(state.instrument, state.sequenceRow)),
+  'cancel-export': () => cancelExport(),
+  'song-panel': () => togglePanel('song'),
+  'instrument-panel': () => togglePanel('instrument'),
 };
+// The hex pad's digits, as typed on a digit column in edit mode.
+for (let digit = 0; digit < 16; digit++) {
+  actions[`digit-${digit.toString(16)}`] = () => state.cursor.column > 0 && editing() && enterDigit(digit);
+}
 for (let voice = 0; voice < VOICES; voice++) {
   actions[`mute-${voice + 1}`] = () => { state.muted[voice] = !state.muted[voice]; state.solo = -1; setMute(); };
   actions[`solo-${voice + 1}`] = () => { state.solo = state.solo === voice ? -1 : voice; setMute(); };
@@ -99,10 +108,10 @@ export function run(action, shift = false) {
   try {
     result = actions[action](shift);
   } catch (error) {
-    showMessage(`${action}: ${error.message}`);
+    showError(`${action}: ${error.message}`);
   }
   update();
-  if (result instanceof Promise) result.then(update, (error) => showMessage(error.message));
+  if (result instanceof Promise) result.then(update, (error) => showError(error.message));
   if (!action.startsWith('save') && action !== 'share' && action !== 'export-wav') storeSession();
 }
 

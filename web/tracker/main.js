@@ -20,12 +20,14 @@ import { listenToInput, pressPianoKey } from './input.js';
 import { showMessage } from './messages.js';
 import { noteName } from './notation.js';
 import { keepOffline } from '../offline.js';
-import { listenToHeard, release } from './sound.js';
+import { listenToHeard, prepareSound, release } from './sound.js';
 import { doc, state } from './state.js';
 import { SessionStore } from './store.js';
+import { listenToTouch } from './touch.js';
 import { update } from './update.js';
 import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
+import { buildLayout } from './views/layout.js';
 import { buildOrder } from './views/order.js';
 import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
 import { buildPiano } from './views/piano.js';
@@ -34,6 +36,7 @@ import { buildStatus, drawStatus } from './views/status.js';
 
 function buildViews() {
   useFields(doc().fields());
+  buildLayout();
   buildVoiceHeads({ edit: editField, run });
   buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
   buildOrder({ goTo });
@@ -61,8 +64,10 @@ async function start() {
     showMessage(`The browser keeps nothing for this page (${error.message}): save your work as files.`);
   }
   await restoreOrStart();
+  prepareSound();
   loadDiskSongs(update);
   listenToInput();
+  listenToTouch();
   window.addEventListener('hashchange', () => openLink().then(update));
   update();
   $('pattern').focus();

@@ -7,6 +7,7 @@ import { doc, state } from './state.js';
 import { drawInstruments } from './views/instruments.js';
 import { drawOrder } from './views/order.js';
 import { drawPattern } from './views/pattern.js';
+import { drawPiano } from './views/piano.js';
 import { drawSettings } from './views/settings.js';
 import { drawStatus, drawUndo, drawWarnings } from './views/status.js';
 
@@ -26,6 +27,7 @@ export function update(onlyRows = false) {
   }
   drawPattern();
   drawStatus();
+  drawPiano();
 }
 
 export function drawSong() {
