@@ -64,6 +64,19 @@ export function sendSong() {
   audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
 }
 
+// After an edit: the new bytes go in a task of their own, so that a key's
+// row is drawn first; a burst of edits sends once.
+let sendAsked = false;
+
+export function sendSongSoon() {
+  if (sendAsked) return;
+  sendAsked = true;
+  setTimeout(() => {
+    sendAsked = false;
+    sendSong();
+  });
+}
+
 // Messages go once the worklet is there, in the order given.
 function toWorklet(message) {
   const audio = startAudio();

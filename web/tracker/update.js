@@ -2,7 +2,7 @@
 // sound and to the browser's storage.  Main thread.
 import { keepCursorInSong } from './cursor.js';
 import { storeSession } from './files.js';
-import { sendSong } from './sound.js';
+import { sendSongSoon } from './sound.js';
 import { doc, state } from './state.js';
 import { drawInstruments } from './views/instruments.js';
 import { drawOrder } from './views/order.js';
@@ -22,7 +22,7 @@ export function update(onlyRows = false) {
     keepCursorInSong();
     if (onlyRows) drawRowEdit();
     else drawSong();
-    sendSong();
+    sendSongSoon();
     storeSession();
   }
   drawPattern();

@@ -24,7 +24,7 @@ const NOTE_OFF_TEXT = 'OFF';
 const view = { rows: [], spans: [], texts: [], length: 0, drawn: new Uint8Array(0), fresh: true };
 
 function buildRows(length) {
-  pattern.textContent = '';
+  for (const line of view.rows) line.remove();
   view.rows = [];
   view.spans = [];
   view.texts = [];
@@ -163,12 +163,14 @@ function drawMarks() {
 
 // --- Scrolling ---------------------------------------------------------------------------
 // The view's size and the rows' geometry are measured when they change (a
-// resize, a font size, new rows), so that drawing never forces a layout of
-// its own.  The view moves when the cursor's row or voice does; scrolled by
-// hand (a finger sideways, a scroll bar), it stays until then.
+// resize, a font size, new rows), and the view is scrolled once a frame,
+// after everything is written, so that drawing forces no layout of its own.
+// The view moves when the cursor's row or voice does; scrolled by hand (a
+// finger sideways, a scroll bar), it stays until then.
 
 let geometry = null;
 let sizes = null;
+let scrollAsked = false;
 const aimed = { top: NaN, voice: -1 };
 
 function watchSize() {
@@ -184,11 +186,13 @@ function watchSize() {
 function measure() {
   const first = view.rows[0];
   const rowHeight = first.offsetHeight;
-  // A track that fits whole is shown whole, from its top.
-  pattern.classList.toggle('whole', rowHeight * view.length <= pattern.clientHeight);
+  const headHeight = voices.offsetHeight;
+  // A track that fits whole under the heads is shown whole, from its top.
+  pattern.classList.toggle('whole', rowHeight * view.length <= pattern.clientHeight - headHeight);
   const cells = [...first.children];
   geometry = {
     rowHeight,
+    headHeight,
     top: first.offsetTop,
     height: pattern.clientHeight,
     width: pattern.clientWidth,
@@ -200,14 +204,16 @@ function measure() {
   aimed.voice = -1;
 }
 
-// The cursor's row stays in the middle, as trackers keep it, and its voice
-// in view when the voices are wider than the pattern.
+// The cursor's row stays in the middle of the rows shown, as trackers keep
+// it, and its voice in view when the voices are wider than the pattern.
 function scrollToCursor() {
+  scrollAsked = false;
   if (!view.length) return;
   if (!geometry) measure();
-  const { rowHeight, top, height, width, numberWidth, voiceLefts, voiceWidth } = geometry;
+  const { rowHeight, headHeight, top, height, width, numberWidth, voiceLefts, voiceWidth } = geometry;
   const cursor = state.cursor;
-  const middle = pattern.classList.contains('whole') ? 0 : Math.round(top + cursor.row * rowHeight - (height - rowHeight) / 2);
+  const middle = pattern.classList.contains('whole') ? 0
+    : Math.round(top + cursor.row * rowHeight - headHeight - (height - headHeight - rowHeight) / 2);
   if (middle !== aimed.top) {
     pattern.scrollTop = middle;
     aimed.top = middle;
@@ -216,15 +222,16 @@ function scrollToCursor() {
     aimed.voice = cursor.voice;
     const left = voiceLefts[cursor.voice];
     const now = pattern.scrollLeft;
-    let scrollLeft = now;
-    if (left - numberWidth < now) scrollLeft = left - numberWidth;
-    else if (left + voiceWidth > now + width) scrollLeft = left + voiceWidth - width;
-    if (scrollLeft !== now) pattern.scrollLeft = voices.scrollLeft = scrollLeft;
+    if (left - numberWidth < now) pattern.scrollLeft = left - numberWidth;
+    else if (left + voiceWidth > now + width) pattern.scrollLeft = left + voiceWidth - width;
   }
 }
 
-// Scrolled sideways by a finger, a scroll bar or the cursor: the heads go along.
-pattern.addEventListener('scroll', () => { voices.scrollLeft = pattern.scrollLeft; }, { passive: true });
+function askScroll() {
+  if (scrollAsked) return;
+  scrollAsked = true;
+  requestAnimationFrame(scrollToCursor);
+}
 
 // The height of a row in pixels (a finger's drag moves by it).
 export function rowHeight() {
@@ -261,9 +268,9 @@ export function drawPattern() {
   const rows = doc().positionRows(state.cursor.position);
   drawTexts(rows);
   drawMarks();
-  scrollToCursor();
   tellCursor(rows);
   drawVoiceHeads();
+  askScroll();
 }
 
 // --- Voice heads ---------------------------------------------------------------------
@@ -284,6 +291,7 @@ export function buildVoiceHeads({ edit, run }) {
   for (let voice = 0; voice < VOICES; voice++) {
     const head = document.createElement('div');
     head.className = 'voice-head';
+    head.setAttribute('role', 'columnheader');
     const name = `Voice ${voice + 1}`;
     head.innerHTML = `<b>${name}</b>
       <button class="mute" title="Ctrl+${voice + 1}" aria-label="${name} mute" aria-pressed="false">M</button>
