@@ -68,6 +68,20 @@ async function openSong(page, file) {
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 
+// The page's main thread while run() runs, from a trace: its tasks' time on
+// the clock and on the processor ({ wall, cpu } in ms each).  On a loaded
+// machine the clock counts the time other work took the processor too; the
+// processor's time is what an idle machine would take.
+async function mainThreadTasks(page, run) {
+  await browser.startTracing(page, { categories: ['toplevel', 'disabled-by-default-devtools.timeline'] });
+  const result = await run();
+  const events = JSON.parse((await browser.stopTracing()).toString()).traceEvents;
+  const threads = new Map(events.filter((e) => e.name === 'thread_name').map((e) => [`${e.pid}:${e.tid}`, e.args.name]));
+  const tasks = events.filter((e) => e.name === 'RunTask' && e.dur && threads.get(`${e.pid}:${e.tid}`) === 'CrRendererMain')
+    .map((e) => ({ wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
+  return { result, tasks };
+}
+
 // Busy threads, one per core, while measure() runs.
 async function underLoad(measure) {
   const code = 'const { parentPort } = require("node:worker_threads"); let stop = false; ' +
@@ -100,14 +114,18 @@ async function keysToFrame(label) {
   for (const key of ['Tab', 'PageDown', 'PageDown', 'Space']) await page.keyboard.press(key);
   await page.evaluate(() => { window.keyTimes = { drawn: [], frame: [] }; });
   const cycle = ['KeyZ', 'KeyX', 'ArrowUp', 'ArrowUp'];
-  for (let k = 0; k < KEYS; k++) await page.keyboard.press(cycle[k % cycle.length].replace(/^Key/, ''));
-  await page.waitForFunction((n) => window.keyTimes.frame.length >= n, KEYS);
+  const { tasks } = await mainThreadTasks(page, async () => {
+    for (let k = 0; k < KEYS; k++) await page.keyboard.press(cycle[k % cycle.length].replace(/^Key/, ''));
+    await page.waitForFunction((n) => window.keyTimes.frame.length >= n, KEYS);
+  });
+  const cpu = tasks.reduce((sum, task) => sum + task.cpu, 0) / KEYS;
   const times = await page.evaluate(() => window.keyTimes);
   const drawn = [...times.drawn].sort((a, b) => a - b);
   const frame = [...times.frame].sort((a, b) => a - b);
   console.log(`key press to row drawn, ${label} (${drawn.length} keys on ${largest.name}, half of them edits; ${load()}): ` +
     `median ${ms(percentile(drawn, 0.5))}, 99th percentile ${ms(percentile(drawn, 0.99))}; to the next animation ` +
-    `frame: median ${ms(percentile(frame, 0.5))}, 99th percentile ${ms(percentile(frame, 0.99))}`);
+    `frame: median ${ms(percentile(frame, 0.5))}, 99th percentile ${ms(percentile(frame, 0.99))}; the page's main thread ` +
+    `worked ${ms(cpu)} of processor time a key (its frames included)`);
   await page.context().close();
 }
 
@@ -130,17 +148,19 @@ async function undoBurst() {
   const notes = [{ code: 'KeyZ', key: 'z' }, { code: 'KeyX', key: 'x' }, { code: 'KeyC', key: 'c' }];
   await sendKeys(page, [{ code: 'Space', key: ' ' }]);
   await sendKeys(page, Array.from({ length: UNDOS }, (_, k) => [notes[k % 3], { code: 'ArrowUp', key: 'ArrowUp' }]).flat());
-  const time = await page.evaluate((undos) => new Promise((done) => {
+  const { result: time, tasks } = await mainThreadTasks(page, () => page.evaluate((undos) => new Promise((done) => {
     const target = document.getElementById('pattern');
     const start = performance.now();
     for (let k = 0; k < undos; k++) {
       target.dispatchEvent(new KeyboardEvent('keydown', { code: 'KeyZ', key: 'z', ctrlKey: true, bubbles: true, cancelable: true }));
     }
-    requestAnimationFrame(() => done(performance.now() - start));
-  }), UNDOS);
+    const burst = performance.now() - start;
+    requestAnimationFrame(() => done({ burst, frame: performance.now() - start }));
+  }), UNDOS));
+  const burst = tasks.sort((a, b) => b.wall - a.wall)[0];
   const left = await page.evaluate(() => window.tracker.state.doc.canUndo());
-  console.log(`${UNDOS} undos in a burst on ${largest.name}: ${ms(time)} to the frame after the last ` +
-    `(${left ? 'steps left' : 'none left'}; ${load()})`);
+  console.log(`${UNDOS} undos in a burst on ${largest.name}: ${ms(time.burst)}, ${ms(time.frame)} to the frame after the last ` +
+    `(${left ? 'steps left' : 'none left'}); the burst's task took ${ms(burst.cpu)} of processor time (${load()})`);
   await page.context().close();
 }
 
