@@ -158,14 +158,20 @@ test('800 × 600: the side panels fold into drawers, and the pattern follows the
   assert.equal(await page.inputValue('#pattern-font'), '32');
   });
 
-// A finger dragged on the pattern, by the browser's own touch events.
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// A finger dragged on the pattern, by the browser's own touch events, and
+// held still before it lifts (a flick would leave a fling that the next tap
+// only stops).
 async function drag(page, from, dy) {
   const cdp = await page.context().newCDPSession(page);
   const point = (y) => [{ x: from.x, y, id: 1 }];
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from.y) });
   for (let step = 1; step <= 10; step++) {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(from.y + (dy * step) / 10) });
+    await pause(16);
   }
+  await pause(200);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   await cdp.detach();
 }

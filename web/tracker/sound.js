@@ -59,7 +59,9 @@ export function sendSong() {
   if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
   const loop = playing?.loopPosition ?? -1;
   const version = `${doc().changes}/${loop}`;
-  if (audio.sent === version) return;
+  // A song the player refuses stays here: the status line says why, and the
+  // worklet plays on from the last version it took.
+  if (audio.sent === version || doc().refusal()) return;
   audio.sent = version;
   audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
 }

@@ -280,12 +280,9 @@ const heads = [];
 // handlers: edit(change, what), where change(document) returns the edit's
 // result; run(action).
 export function buildVoiceHeads({ edit, run }) {
-  const box = document.createElement('div');
-  box.className = 'voice-heads';
-  voices.append(box);
   const spacer = document.createElement('span');
   spacer.className = 'row-number';
-  box.append(spacer);
+  voices.append(spacer);
   const trackField = fieldOf('position', 'track');
   const transposeField = fieldOf('position', 'transpose');
   for (let voice = 0; voice < VOICES; voice++) {
@@ -308,7 +305,7 @@ export function buildVoiceHeads({ edit, run }) {
       (d) => d.setPositionTranspose(state.cursor.position, voice, Number(transpose.value)), 'Transpose'));
     head.querySelector('.mute').addEventListener('click', () => run(`mute-${voice + 1}`));
     head.querySelector('.solo').addEventListener('click', () => run(`solo-${voice + 1}`));
-    box.append(head);
+    voices.append(head);
     heads.push({ head, track, transpose, mute: head.querySelector('.mute'), solo: head.querySelector('.solo'), level: head.querySelector('.level') });
   }
 }
