@@ -187,8 +187,11 @@ function measure() {
   const first = view.rows[0];
   const rowHeight = first.offsetHeight;
   const headHeight = voices.offsetHeight;
-  // A track that fits whole under the heads is shown whole, from its top.
-  pattern.classList.toggle('whole', rowHeight * view.length <= pattern.clientHeight - headHeight);
+  const rowsHeight = pattern.clientHeight - headHeight;
+  // A track that fits whole under the heads is shown whole, from its top;
+  // else there is room for its first and last rows to reach the middle.
+  pattern.classList.toggle('whole', rowHeight * view.length <= rowsHeight);
+  pattern.style.setProperty('--room', `${Math.max(0, Math.ceil((rowsHeight - rowHeight) / 2))}px`);
   const cells = [...first.children];
   geometry = {
     rowHeight,
