@@ -114,18 +114,23 @@ async function keysToFrame(label) {
   for (const key of ['Tab', 'PageDown', 'PageDown', 'Space']) await page.keyboard.press(key);
   await page.evaluate(() => { window.keyTimes = { drawn: [], frame: [] }; });
   const cycle = ['KeyZ', 'KeyX', 'ArrowUp', 'ArrowUp'];
+  const started = Date.now();
   const { tasks } = await mainThreadTasks(page, async () => {
     for (let k = 0; k < KEYS; k++) await page.keyboard.press(cycle[k % cycle.length].replace(/^Key/, ''));
     await page.waitForFunction((n) => window.keyTimes.frame.length >= n, KEYS);
   });
-  const cpu = tasks.reduce((sum, task) => sum + task.cpu, 0) / KEYS;
+  const took = Date.now() - started;
+  // What the page does anyway in that time (frames, the worklet's reports) is not the keys'.
+  const { tasks: still } = await mainThreadTasks(page, () => new Promise((done) => setTimeout(done, 3000)));
+  const cpuOf = (list) => list.reduce((sum, task) => sum + task.cpu, 0);
+  const cpu = (cpuOf(tasks) - (cpuOf(still) / 3000) * took) / KEYS;
   const times = await page.evaluate(() => window.keyTimes);
   const drawn = [...times.drawn].sort((a, b) => a - b);
   const frame = [...times.frame].sort((a, b) => a - b);
   console.log(`key press to row drawn, ${label} (${drawn.length} keys on ${largest.name}, half of them edits; ${load()}): ` +
     `median ${ms(percentile(drawn, 0.5))}, 99th percentile ${ms(percentile(drawn, 0.99))}; to the next animation ` +
     `frame: median ${ms(percentile(frame, 0.5))}, 99th percentile ${ms(percentile(frame, 0.99))}; the page's main thread ` +
-    `worked ${ms(cpu)} of processor time a key (its frames included)`);
+    `worked ${ms(cpu)} of processor time a key, its frames included`);
   await page.context().close();
 }
 
@@ -169,19 +174,18 @@ async function undoBurst() {
 async function exportTasks() {
   const page = await trackerPage();
   await openSong(page, largest.file);
-  await page.evaluate(() => {
-    window.longTasks = [];
-    new PerformanceObserver((list) => window.longTasks.push(...list.getEntries().map((entry) => entry.duration)))
-      .observe({ type: 'longtask' });
-  });
   const start = Date.now();
-  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }),
-    page.click('[data-action="export-wav"]')]);
-  await download.path();
+  const { tasks } = await mainThreadTasks(page, async () => {
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }),
+      page.click('[data-action="export-wav"]')]);
+    await download.path();
+  });
   const time = Date.now() - start;
-  const tasks = await page.evaluate(() => window.longTasks);
+  const longest = tasks.sort((a, b) => b.wall - a.wall)[0];
+  const busiest = Math.max(...tasks.map((task) => task.cpu));
   console.log(`Export WAV of ${largest.name}: ${(time / 1000).toFixed(2)} s to the download; the page's longest task ` +
-    `${tasks.length ? ms(Math.max(...tasks)) : 'under 50 ms'} (${tasks.length} over 50 ms; ${load()})`);
+    `${ms(longest.wall)} (${ms(longest.cpu)} of processor time), ${tasks.filter((task) => task.wall > 50).length} over ` +
+    `50 ms, the most processor time a task took ${ms(busiest)} (${load()})`);
   await page.context().close();
 }
 

@@ -7,10 +7,12 @@
 // The modules, each with one reason to change: state.js (what is drawn),
 // cursor.js (cursor and selection), edits.js (the pattern's edits),
 // actions.js (what keys and buttons do), input.js (keys, mouse, MIDI),
-// sound.js, files.js (files, links and the kept record), update.js (what is
-// drawn after a change), views/ (one per part of the page); core.js (the
-// core's interface), keys.js (the key map), store.js, midi.js, drawings.js
-// and worklet.js (the sound's processor).
+// touch.js (a finger on the pattern), sound.js, files.js (files, links and
+// the kept record), wav-export.js (Export WAV, rendered by wav-worker.js),
+// update.js (what is drawn after a change), preferences.js (the page's
+// settings), views/ (one per part of the page, layout.js the panels and the
+// font); core.js (the core's interface), keys.js (the key map), store.js,
+// midi.js, drawings.js and worklet.js (the sound's processor).
 import { editField, goTo, goToPlace, run, actions } from './actions.js';
 import { createTrackerDocument, loadTrackerModule } from './core.js';
 import { $ } from './dom.js';
