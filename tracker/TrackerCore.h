@@ -231,9 +231,16 @@ TK_EXPORT(tk_restore_history) int32_t tk_restore_history(int32_t size);
 // --- Export ----------------------------------------------------------------------
 
 // The document's song as `zelk render` writes it by default (one pass of
-// subsong 0, 44,100 Hz 16-bit mono WAV, the 44-byte header) into the output;
-// 0 when the player refuses the song (the reason in the output then).
-TK_EXPORT(tk_wav) int32_t tk_wav();
+// subsong 0, 44,100 Hz 16-bit mono WAV, the 44-byte header), made piece by
+// piece so that its caller can show the progress and stay responsive:
+// tk_wav_begin takes the song as it stands and writes the file's header into
+// the output, returning the frames to come (0 when the player refuses the
+// song or one pass is too long for a WAV file, the reason in the output);
+// each tk_wav_piece then writes the next samples, at most frames
+// (1..44,100) of them, into the output and returns their length in bytes,
+// 0 once all are written.
+TK_EXPORT(tk_wav_begin) int32_t tk_wav_begin();
+TK_EXPORT(tk_wav_piece) int32_t tk_wav_piece(int32_t frames);
 
 // What the voice plays for note (1..60) of instrument (1..) over the first
 // frames (1..44,100) of an audition on a stopped song, as 16-bit samples

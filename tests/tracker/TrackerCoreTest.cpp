@@ -440,13 +440,21 @@ TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
 {
     SongDocument twin;
     OpenDiskSong(0, twin);
-    const int32_t length = tk_wav();
-    ASSERT_GT(length, 44);
-    const std::string wav = Output(length);
+    const int32_t frames = tk_wav_begin();
+    ASSERT_GT(frames, 0);
+    std::string wav = Output(tk_output_length());
+    ASSERT_EQ(wav.size(), 44u);
+    constexpr int32_t kPieceFrames = 10000; // pieces that end within the chunks the core renders by
+    for (int32_t length; (length = tk_wav_piece(kPieceFrames)) > 0;) {
+        EXPECT_LE(length, 2 * kPieceFrames);
+        wav += Output(length);
+    }
+    EXPECT_EQ(tk_wav_piece(kPieceFrames), 0) << "the export ended";
 
     Reference reference(twin.Bytes());
     zelk_length pass{};
     ASSERT_EQ(zelk_measure(reference.song, 0, 1, &pass), ZELK_OK);
+    ASSERT_EQ(frames, pass.frames);
     const std::vector<int16_t> samples = reference.Render(static_cast<int>(pass.frames));
     ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
     EXPECT_EQ(wav.substr(0, 16), std::string("RIFF", 4) + wav.substr(4, 4) + "WAVEfmt ");

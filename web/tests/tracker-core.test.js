@@ -225,7 +225,9 @@ test('the WAV export is the file zelk render writes', async () => {
   const doc = await createTrackerDocument(module);
   typeMelody(doc);
   writeFileSync(join(scratch, 'typed.zlk'), doc.bytes());
-  assert.deepEqual(doc.wav(), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
+  const pieces = [...doc.wavPieces(10000)];
+  assert.ok(pieces.length > 2 && pieces.at(-1).done === pieces[0].frames, 'the progress ends at all frames');
+  assert.deepEqual(new Uint8Array(Buffer.concat(pieces.map((piece) => piece.bytes))), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
 });
 
 test('the table of fields holds the limits the document keeps; a position\'s rows cross as one record', async () => {

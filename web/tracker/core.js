@@ -64,6 +64,8 @@ const PARTS = ['song', 'subsong', 'position', 'track', 'instrument', 'sequence']
 const INFO = { version: 0, multiplier: 1, trackLength: 2, restart: 3, positions: 4, tracks: 5, instruments: 6, subsongs: 7 };
 // A position's rows cross as one record: 4 voices of 4 fields a row.
 const ROW_BYTES = 16;
+// A second of sound a piece when the WAV file is made.
+const WAV_PIECE_FRAMES = 44100;
 
 // The song's fields as the core describes them (tk_fields): { fields: [{ part,
 // name, label, low, high, plays, base, names? }], columns: [{ field, shift,
@@ -182,12 +184,18 @@ export class TrackerDocument {
     return list;
   }
 
-  // The file `zelk render` writes by default for bytes(); throws when the
-  // player refuses the song.
-  wav() {
-    const length = this.core.tk_wav();
-    if (!length) throw new Error(`the song does not play: ${this.text()}`);
-    return outputBytes(this.core, length);
+  // The file `zelk render` writes by default for bytes(), piece by piece:
+  // the header, then the samples of up to `frames` frames at a time, each
+  // piece as { bytes, done, frames } (the frames written so far and all of
+  // them).  Throws when the player refuses the song.
+  *wavPieces(frames = WAV_PIECE_FRAMES) {
+    const total = this.core.tk_wav_begin();
+    if (!total) throw new Error(`the song does not play: ${this.text()}`);
+    yield { bytes: outputBytes(this.core), done: 0, frames: total };
+    for (let done = 0, length; (length = this.core.tk_wav_piece(frames)) > 0;) {
+      done += length / 2;
+      yield { bytes: outputBytes(this.core, length), done, frames: total };
+    }
   }
 
   // The song with only position p in its order list (restart 0, no

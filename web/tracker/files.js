@@ -110,7 +110,7 @@ export async function chooseFile() {
   }
 }
 
-function baseName() {
+export function baseName() {
   const name = state.file?.name?.replace(/\.(zlk|zsrc)$/i, '') || doc().info().name || 'song';
   return name.replace(/[^\w.-]+/g, '_');
 }
@@ -141,10 +141,6 @@ export async function save(kind) {
     }
   }
   download(bytes, `${baseName()}.${kind}`, kind === 'zsrc' ? 'text/plain' : 'application/octet-stream');
-}
-
-export function exportWav() {
-  download(doc().wav(), `${baseName()}.wav`, 'audio/wav');
 }
 
 export async function share() {

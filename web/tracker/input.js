@@ -175,6 +175,7 @@ function listenToPattern() {
     dragging = false;
   });
   pattern.addEventListener('wheel', (event) => {
+    if (Math.abs(event.deltaX) > Math.abs(event.deltaY)) return; // sideways: the voices scroll
     event.preventDefault();
     move(Math.sign(event.deltaY) * (event.shiftKey ? PAGE_ROWS : 1), 0, false);
     update();

@@ -7,11 +7,14 @@
 // The modules, each with one reason to change: state.js (what is drawn),
 // cursor.js (cursor and selection), edits.js (the pattern's edits),
 // actions.js (what keys and buttons do), input.js (keys, mouse, MIDI),
-// focus.js (where keys go: the pattern keeps them), sound.js, files.js
-// (files and links), documents.js (the documents kept in the browser),
-// update.js (what is drawn after a change), views/ (one per part of the
-// page); core.js (the core's interface), keys.js (the key map), store.js,
-// links.js, midi.js, drawings.js and worklet.js (the sound's processor).
+// focus.js (where keys go: the pattern keeps them), touch.js (a finger on
+// the pattern), sound.js, files.js (files and links), documents.js (the
+// documents kept in the browser), wav-export.js (Export WAV, rendered by
+// wav-worker.js), update.js (what is drawn after a change), preferences.js
+// (the page's settings), views/ (one per part of the page, layout.js the
+// panels and the font); core.js (the core's interface), keys.js (the key
+// map), store.js, links.js, midi.js, drawings.js and worklet.js (the
+// sound's processor).
 import { editField, goTo, goToPlace, run, actions } from './actions.js';
 import { createTrackerDocument, loadTrackerModule } from './core.js';
 import * as documents from './documents.js';
@@ -23,12 +26,14 @@ import { listenToInput, pressPianoKey } from './input.js';
 import { showMessage } from './messages.js';
 import { noteName } from './notation.js';
 import { keepOffline } from '../offline.js';
-import { listenToHeard, release } from './sound.js';
+import { listenToHeard, prepareSound, release } from './sound.js';
 import { doc, state } from './state.js';
+import { listenToTouch } from './touch.js';
 import { update } from './update.js';
 import { buildDocuments } from './views/documents.js';
 import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
+import { buildLayout } from './views/layout.js';
 import { buildLibrary } from './views/library.js';
 import { buildOrder } from './views/order.js';
 import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
@@ -38,6 +43,7 @@ import { buildStatus, drawStatus } from './views/status.js';
 
 function buildViews() {
   useFields(doc().fields());
+  buildLayout();
   buildVoiceHeads({ edit: editField });
   buildSettings({ edit: editField, playSubsong: (k) => { state.subsong = k; run('play-song'); } });
   buildOrder({ goTo });
@@ -88,8 +94,10 @@ async function start() {
   buildViews();
   await documents.openStore();
   await restoreOrStart();
+  prepareSound();
   loadDiskSongs(update);
   listenToInput();
+  listenToTouch();
   window.addEventListener('hashchange', () => openLink().then(update));
   update();
   $('pattern').focus();
