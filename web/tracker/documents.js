@@ -7,7 +7,7 @@
 // written again, and the page says so and starts.  Main thread.
 import { columns } from './fields.js';
 import { OCTAVES, readableKeysOf } from './keys.js';
-import { showMessage } from './messages.js';
+import { showError, showMessage } from './messages.js';
 import { MOST_EDIT_STEP, VOICES, doc, state } from './state.js';
 import { DocumentStore, newDocumentId } from './store.js';
 import { hideStoreNotice, showStoreNotice } from './views/documents.js';
@@ -203,13 +203,13 @@ async function openKept(entry) {
     state.cursor = { position: 0, row: 0, voice: 0, column: 0 };
     state.selection = null;
     documentOpened();
-    showMessage(`${saying} and its song opens here as a new document.`);
+    showError(`${saying} and its song opens here as a new document.`);
   } else {
     beginDocument(null, { keptAtOnce: false });
     doc().newSong();
     state.cursor = { position: 0, row: 0, voice: 0, column: 0 };
     documentOpened();
-    showMessage(`${saying} and a new song starts.`);
+    showError(`${saying} and a new song starts.`);
   }
   return true;
 }

@@ -6,7 +6,7 @@
 // it was not.  Main thread.
 import { cursorArea, keepCursorInSong, moveDownByStep, selectionArea, transposeArea } from './cursor.js';
 import { columns } from './fields.js';
-import { report, showMessage } from './messages.js';
+import { report, showError, showMessage } from './messages.js';
 import { VOICES, clamp, cursorTrack, doc, state } from './state.js';
 
 // A made entry moves the cursor where the core says.
@@ -85,7 +85,7 @@ export async function paste(mix) {
     const read = doc().readBlockText(text);
     if (read.done) return report(doc().enterClipboard(state.cursor, mix));
     if (!state.clipboard || state.clipboard.shared) {
-      showMessage(`The clipboard holds no block: ${read.refusal}.`);
+      showError(`The clipboard holds no block: ${read.refusal}.`);
       return false;
     }
   }

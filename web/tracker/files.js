@@ -6,7 +6,7 @@ import { diskSongs } from './core.js';
 import { beginDocument, documentOpened, restoreKept, storeSession } from './documents.js';
 import { $ } from './dom.js';
 import { linkFragment, songOfFragment } from './links.js';
-import { showMessage } from './messages.js';
+import { showError, showMessage } from './messages.js';
 import { stop } from './sound.js';
 import { doc, state } from './state.js';
 
@@ -43,10 +43,10 @@ function openAny(bytes, name, documentName = name) {
   }
   if (asSource && (/\.zsrc$/i.test(name) || !/\.zlk$/i.test(name))) {
     const where = asSource.line > 0 ? `${name}:${asSource.line}:${asSource.column}` : name;
-    showMessage(`${where}: ${asSource.error}. The song being edited stays as it was.`);
+    showError(`${where}: ${asSource.error}. The song being edited stays as it was.`);
   } else {
     const reason = asSong.ok ? probe.refusal() : asSong.error;
-    showMessage(`${name} is neither a song the player takes (${reason}) nor a song source. The song being edited stays as it was.`);
+    showError(`${name} is neither a song the player takes (${reason}) nor a song source. The song being edited stays as it was.`);
   }
   return false;
 }
@@ -88,7 +88,7 @@ export function tooLargeToRead(file) {
 export async function openFile(file, handle = null) {
   const tooLarge = tooLargeToRead(file);
   if (tooLarge) {
-    showMessage(`${tooLarge}: it is not opened. The song being edited stays as it was.`);
+    showError(`${tooLarge}: it is not opened. The song being edited stays as it was.`);
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -103,7 +103,7 @@ export async function chooseFile() {
       });
       await openFile(await handle.getFile(), handle);
     } catch (error) {
-      if (error.name !== 'AbortError') showMessage(`Could not open the file: ${error.message}`);
+      if (error.name !== 'AbortError') showError(`Could not open the file: ${error.message}`);
     }
   } else {
     $('file-input').click();
@@ -137,7 +137,7 @@ export async function save(kind) {
       showMessage(`Saved ${file.name}.`);
       return;
     } catch (error) {
-      showMessage(`Could not write ${file.name} (${error.message}); it comes as a download instead.`);
+      showError(`Could not write ${file.name} (${error.message}); it comes as a download instead.`);
     }
   }
   download(bytes, `${baseName()}.${kind}`, kind === 'zsrc' ? 'text/plain' : 'application/octet-stream');
@@ -163,14 +163,14 @@ export async function openLink() {
     bytes = await songOfFragment(location.hash, doc().largestSong);
   } catch (error) {
     history.replaceState(null, '', location.pathname + location.search);
-    showMessage(`${error.message} The song being edited stays as it was.`);
+    showError(`${error.message} The song being edited stays as it was.`);
     return false;
   }
   if (!bytes) return false;
   history.replaceState(null, '', location.pathname + location.search);
   const probe = state.probe.openBytes(bytes);
   if (!probe.ok || state.probe.refusal()) {
-    showMessage(`The link's song is not one the player takes (${probe.ok ? state.probe.refusal() : probe.error}). The song being edited stays as it was.`);
+    showError(`The link's song is not one the player takes (${probe.ok ? state.probe.refusal() : probe.error}). The song being edited stays as it was.`);
     return false;
   }
   beginDocument(null);
@@ -186,7 +186,7 @@ export async function loadDiskSongs(onOpened) {
   try {
     songs = await diskSongs();
   } catch (error) {
-    showMessage(`The disk's songs are not on the site (${error.message}).`);
+    showError(`The disk's songs are not on the site (${error.message}).`);
   }
   for (const song of songs) select.add(new Option(song.name, song.file));
   select.addEventListener('change', async () => {
@@ -194,7 +194,7 @@ export async function loadDiskSongs(onOpened) {
     select.value = '';
     if (!file) return;
     const response = await fetch(file);
-    if (!response.ok) return showMessage(`The disk's song ${file} is not on the site.`);
+    if (!response.ok) return showError(`The disk's song ${file} is not on the site.`);
     const bytes = new Uint8Array(await response.arrayBuffer());
     const name = file.replace(/^.*\//, '');
     if (!openAny(bytes, name, null)) return;

@@ -11,6 +11,7 @@ import { fieldOf, fieldsOf } from '../fields.js';
 import { focusPattern } from '../focus.js';
 import { hex, noteName } from '../notation.js';
 import { doc, state } from '../state.js';
+import { showDrawer } from './layout.js';
 import { showWaveform, waveformButton } from './waveform-picker.js';
 
 // The voice's output for a C-3 a fifth of a second into the note, past most
@@ -84,8 +85,13 @@ export function instrumentEditorHasKeys(element) {
 
 // The editor takes the keyboard, or gives it back to the pattern.
 export function toggleInstrumentEditor() {
-  if (instrumentEditorHasKeys(document.activeElement) || editor.hidden) focusPattern();
-  else editor.focus();
+  if (instrumentEditorHasKeys(document.activeElement) || editor.hidden) {
+    showDrawer('');
+    focusPattern();
+  } else {
+    showDrawer('instrument');
+    editor.focus();
+  }
 }
 
 export function drawInstruments() {

@@ -44,3 +44,9 @@ export function buildLayout() {
 export function togglePanel(name) {
   showPanel(document.body.dataset.panel === name ? '' : name);
 }
+
+// On a narrow window, the panel's drawer opened ('': closed), as a key that
+// works in it (F4, the instrument editor) needs it in view.
+export function showDrawer(name) {
+  if (NARROW.matches) showPanel(name);
+}
