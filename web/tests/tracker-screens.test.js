@@ -81,12 +81,12 @@ test('1280 × 720: the four voices and the side panels, a toolbar no label moves
   await page.keyboard.press('Delete');
   await setField(page, '.voice-head:nth-of-type(2) .transpose', '-7');
   assert.match(await page.locator('#undo').textContent(), /^Undo .{12,}/);
-  await setField(page, '#instrument-fields input[data-field="volume"]', '256');
+  await setField(page, '#instrument-fields input[data-field="volume"]', 'XY'); // no hex number
   assert.deepEqual(await steady(), before, 'after long labels and a refusal');
 
   // Only the refusal interrupts; the controls and the cursor's cell are named.
   assert.match(await page.getByRole('alert').textContent(), /^Volume: /);
-  assert.equal(await page.getByRole('status', { includeHidden: true }).textContent(), '');
+  assert.equal(await page.getByRole('status', { includeHidden: true }).and(page.locator('#message')).textContent(), '');
   for (const name of ['Voice 2 transpose', 'Voice 4 track']) assert.equal(await page.getByRole('spinbutton', { name }).count(), 1, name);
   for (const name of ['Voice 1 mute', 'Voice 3 solo']) assert.equal(await page.getByRole('button', { name }).count(), 1, name);
   const told = () => page.locator('#pattern-cursor').textContent();
