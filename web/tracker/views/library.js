@@ -1,8 +1,8 @@
 // The instrument library: the instruments of the disk's nine songs, of a
-// song file chosen here and of the other songs this browser keeps, each to
-// listen to (a C-3) and to take into the song as a new instrument, one undo
-// step.  The other songs are read by the probe document, never by the one
-// being edited.  Main thread.
+// song file chosen here and of the other documents this browser keeps, each
+// to listen to (a C-3) and to take into the song as a new instrument, one
+// undo step.  The other songs are read by the probe document, never by the
+// one being edited.  Main thread.
 import { diskSongs } from '../core.js';
 import { documentName } from '../documents.js';
 import { $ } from '../dom.js';
