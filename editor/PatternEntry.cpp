@@ -86,13 +86,6 @@ int DigitsOf(StepField field)
     return digits;
 }
 
-std::string Hex(int value, int digits)
-{
-    std::string text(static_cast<size_t>(digits), '0');
-    for (int k = digits - 1; k >= 0; --k, value >>= 4) text[static_cast<size_t>(k)] = "0123456789ABCDEF"[value & 15];
-    return text;
-}
-
 } // namespace
 
 const PatternColumn& PatternColumnAt(int column)
@@ -131,7 +124,7 @@ PatternEntry EnterDigit(SongDocument& document, const PatternPlace& place, int d
     const SongStep& step =
         document.Song().tracks[static_cast<size_t>(TrackAt(document, place))][static_cast<size_t>(place.row)];
     const int value = (FieldValue(step, column.field) & ~(0xF << column.shift)) | (digit << column.shift);
-    const std::string label = std::string(FieldOf(column.field).label) + " " + Hex(value, DigitsOf(column.field));
+    const std::string label = std::string(FieldOf(column.field).label) + " " + HexText(value, DigitsOf(column.field));
     EditResult result = EditAsOne(document, label,
                                   {
                                       [&] { return GiveOwnTrack(document, place); },

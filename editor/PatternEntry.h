@@ -33,15 +33,6 @@ const PatternColumn& PatternColumnAt(int column); // 0..kPatternColumns - 1
 constexpr int kNoteOffCommand = zelk::kStepVolume;
 constexpr int kNoteOffParameter = 0;
 
-// The cursor: a column of a row of the track that a position plays on a
-// voice.
-struct PatternPlace {
-    int position = 0;
-    int voice = 0;
-    int row = 0;
-    int column = 0;
-};
-
 // An entry's result, and where the cursor goes: to column, and down by the
 // edit step when advance is set.  A refused entry leaves the cursor.
 struct PatternEntry {

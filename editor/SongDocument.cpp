@@ -6,6 +6,7 @@
 #include "replayer/ZelkFormat.h"
 #include "song/SongBytes.h"
 #include "song/SongDecompiler.h"
+#include "song/SongNotation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -32,11 +33,67 @@ StepField ColumnField(int column)
     return static_cast<StepField>(column % kFieldsPerVoice);
 }
 
+std::string ByteCount(size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits + " bytes";
+}
+
+// A song read back from its bytes, checked to be one the document could
+// hold: it opens, and writes back to the same bytes.
+bool ReadBack(const std::vector<uint8_t>& bytes, SongFile& song, std::string& error)
+{
+    std::vector<uint8_t> written;
+    if (bytes.size() > kLargestSong) {
+        error = ByteCount(bytes.size()) + ", more than the " + ByteCount(kLargestSong) + " of the largest song";
+        return false;
+    }
+    if (!DecodeSong(bytes.data(), bytes.size(), song, error) || !EncodeSong(song, written, error)) return false;
+    if (written != bytes) {
+        error = "bytes the editor writes otherwise";
+        return false;
+    }
+    return true;
+}
+
 std::string NameProblem(const SongFile& song, std::string_view name)
 {
     if (song.nameTableOffset) return "this song keeps its names as raw bytes, which cannot be edited";
     if (name.find('\0') != std::string_view::npos) return "a name cannot hold a zero byte";
     return {};
+}
+
+// A voice needs a waveform, a level and an envelope to sound, and the
+// sequence's first row sets them up: its note +0 plays the track's note (a
+// fresh voice's sequence note would play a semitone below it) and its
+// triangle the waveform.  Wave length 3 puts C-3 at 130.8 Hz.
+SongInstrument NewInstrument(int number)
+{
+    SongInstrument instrument;
+    instrument.name = "Instrument " + HexText(number, 2);
+    instrument.volume = zelk::kMaxVolume;
+    instrument.waveLength = 3;
+    instrument.attackLength = 1;
+    instrument.attackVolume = zelk::kMaxVolume;
+    instrument.decayLength = 8;
+    instrument.decayVolume = 48;
+    instrument.sustainLength = 32;
+    instrument.releaseLength = 16;
+    instrument.releaseVolume = 0;
+    // The sweeps stay off until the sequence switches them on (4PP); then
+    // they run over a useful range.
+    instrument.squareLowerLimit = 0x08;
+    instrument.squareUpperLimit = 0x38;
+    instrument.squareSpeed = 2;
+    instrument.filterLowerLimit = 0x10;
+    instrument.filterUpperLimit = 0x30;
+    instrument.filterSpeed = 5;
+    SongSequenceEntry first;
+    first.note = 1; // +0
+    first.waveform = zelk::kTriangleWaveform;
+    instrument.sequence.push_back(first);
+    return instrument;
 }
 
 } // namespace
@@ -69,10 +126,15 @@ void SongDocument::Replace(SongFile song, std::vector<uint8_t> bytes)
     historyBytes_ = 0;
     groupStarts_.clear();
     group_ = Step{};
+    groupStartBytes_.clear();
 }
 
 bool SongDocument::OpenBytes(const uint8_t* data, size_t size, std::string& error)
 {
+    if (size > kLargestSong) {
+        error = ByteCount(size) + " long, more than the " + ByteCount(kLargestSong) + " of the largest song";
+        return false;
+    }
     SongFile song;
     std::vector<uint8_t> bytes;
     if (!DecodeSong(data, size, song, error) || !EncodeSong(song, bytes, error)) return false;
@@ -82,6 +144,12 @@ bool SongDocument::OpenBytes(const uint8_t* data, size_t size, std::string& erro
 
 bool SongDocument::OpenSource(std::string_view text, SourceError& error)
 {
+    if (text.size() > kLargestSource) {
+        error = SourceError{0, 0,
+                            "the text is " + ByteCount(text.size()) + " long, more than the " +
+                                ByteCount(kLargestSource) + " a song source takes"};
+        return false;
+    }
     SongFile song;
     std::vector<uint8_t> bytes;
     if (!ParseSongSource(text, song, error)) return false;
@@ -142,20 +210,30 @@ EditResult SongDocument::Finish(const std::string& label, EditResult result)
         change_.Undo(song_);
         return Refuse(error);
     }
+    if (spareBytes_.size() > kLargestSong) {
+        change_.Undo(song_);
+        return Refuse("the song would take " + ByteCount(spareBytes_.size()) + ", more than the " +
+                      ByteCount(kLargestSong) + " of the largest song");
+    }
     std::swap(bytes_, spareBytes_);
     refusalKnown_ = warningsKnown_ = false;
     if (!groupStarts_.empty()) {
         group_.changes.push_back(std::move(change_));
     } else {
         redo_.clear();
-        Push(Step{label, {std::move(change_)}});
+        Step step;
+        step.label = label;
+        step.place = place_;
+        step.splice = SpliceBetween(spareBytes_, bytes_); // the bytes before and after
+        step.changes.push_back(std::move(change_));
+        Push(std::move(step));
     }
     return result;
 }
 
 void SongDocument::Push(Step step)
 {
-    step.bytes = sizeof step + step.label.size();
+    step.bytes = sizeof step + step.label.size() + step.splice.before.size() + step.splice.after.size();
     for (const SongChange& change : step.changes) step.bytes += change.Bytes();
     historyBytes_ += step.bytes;
     undo_.push_back(std::move(step));
@@ -167,7 +245,12 @@ void SongDocument::Push(Step step)
 
 void SongDocument::BeginGroup(std::string label)
 {
-    if (groupStarts_.empty()) group_ = Step{std::move(label), {}, 0};
+    if (groupStarts_.empty()) {
+        group_ = Step{};
+        group_.label = std::move(label);
+        group_.place = place_;
+        groupStartBytes_ = bytes_;
+    }
     groupStarts_.push_back(group_.changes.size());
 }
 
@@ -178,9 +261,11 @@ void SongDocument::EndGroup()
     if (!groupStarts_.empty()) return;
     if (!group_.changes.empty()) {
         redo_.clear();
+        group_.splice = SpliceBetween(groupStartBytes_, bytes_);
         Push(std::move(group_));
     }
     group_ = Step{};
+    groupStartBytes_.clear();
 }
 
 void SongDocument::AbandonGroup()
@@ -207,25 +292,57 @@ std::string SongDocument::RedoLabel() const
     return CanRedo() ? redo_.back().label : std::string();
 }
 
+// A step read back from storage has no changes, only its splice: taken,
+// the bytes it leads to are read back whole.
+bool SongDocument::TakeSplice(const Step& step, bool forward)
+{
+    std::vector<uint8_t> bytes = bytes_;
+    SongFile song;
+    std::string error;
+    if (!ApplySplice(step.splice, forward, bytes)) error = "its bytes do not fit the song's";
+    if (error.empty() && ReadBack(bytes, song, error)) {
+        song_ = std::move(song);
+        bytes_ = std::move(bytes);
+        refusalKnown_ = warningsKnown_ = false;
+        return true;
+    }
+    historyRefusal_ =
+        "the kept history breaks at \"" + step.label + "\" (" + error + "): the steps from there on are dropped";
+    return false;
+}
+
 bool SongDocument::Undo()
 {
+    historyRefusal_.clear();
     if (!CanUndo()) return false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
     historyBytes_ -= step.bytes;
+    if (step.changes.empty() && !TakeSplice(step, false)) {
+        undo_.clear();
+        historyBytes_ = 0;
+        return false;
+    }
     for (auto change = step.changes.rbegin(); change != step.changes.rend(); ++change) change->Undo(song_);
-    Reencode();
+    if (!step.changes.empty()) Reencode();
+    stepPlace_ = step.place;
     redo_.push_back(std::move(step));
     return true;
 }
 
 bool SongDocument::Redo()
 {
+    historyRefusal_.clear();
     if (!CanRedo()) return false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
+    if (step.changes.empty() && !TakeSplice(step, true)) {
+        redo_.clear();
+        return false;
+    }
     for (const SongChange& change : step.changes) change.Redo(song_);
-    Reencode();
+    if (!step.changes.empty()) Reencode();
+    stepPlace_ = step.place;
     Push(std::move(step));
     return true;
 }
@@ -233,6 +350,76 @@ bool SongDocument::Redo()
 void SongDocument::SetHistoryLimit(size_t bytes)
 {
     historyLimit_ = bytes;
+}
+
+std::vector<uint8_t> SongDocument::KeptHistory(size_t limit) const
+{
+    // The steps nearest the song first: the next redo steps, then the newest undo steps.
+    size_t used = kHistoryHeaderSize;
+    size_t redoKept = 0;
+    size_t undoKept = 0;
+    for (auto step = redo_.rbegin(); step != redo_.rend() && used + StoredSize(*step) <= limit; ++step, ++redoKept) {
+        used += StoredSize(*step);
+    }
+    for (auto step = undo_.rbegin(); step != undo_.rend() && used + StoredSize(*step) <= limit; ++step, ++undoKept) {
+        used += StoredSize(*step);
+    }
+    std::vector<uint8_t> out;
+    out.reserve(used);
+    WriteHistoryHeader(undoKept, redoKept, out);
+    for (auto step = undo_.end() - static_cast<std::ptrdiff_t>(undoKept); step != undo_.end(); ++step) {
+        WriteStoredStep(*step, out);
+    }
+    for (auto step = redo_.rbegin(); step != redo_.rbegin() + static_cast<std::ptrdiff_t>(redoKept); ++step) {
+        WriteStoredStep(*step, out);
+    }
+    return out;
+}
+
+bool SongDocument::RestoreHistory(const uint8_t* data, size_t size, std::string& error)
+{
+    if (!groupStarts_.empty()) {
+        error = "a group of edits is open";
+        return false;
+    }
+    ::StoredHistory stored;
+    if (!ReadHistory(data, size, stored, error)) return false;
+    // The splices must lead from the song's bytes, step by step, to the
+    // bytes on the other side: a check of the bytes alone, so that a long
+    // history reads back at once.  The songs they make are read when each
+    // step is taken.
+    const auto walk = [&error](const StoredStep& step, bool forward, const char* which, size_t number,
+                               std::vector<uint8_t>& bytes) {
+        const std::string name = std::string(which) + " step " + std::to_string(number);
+        if (step.splice.before == step.splice.after) {
+            error = name + " changes nothing";
+            return false;
+        }
+        if (!ApplySplice(step.splice, forward, bytes)) {
+            error = name + " does not fit the song's bytes";
+            return false;
+        }
+        return true;
+    };
+    std::vector<uint8_t> bytes = bytes_;
+    for (size_t k = stored.undo.size(); k-- > 0;) {
+        if (!walk(stored.undo[k], false, "undo", stored.undo.size() - k, bytes)) return false;
+    }
+    bytes = bytes_;
+    for (size_t k = 0; k < stored.redo.size(); ++k) {
+        if (!walk(stored.redo[k], true, "redo", k + 1, bytes)) return false;
+    }
+    const auto step = [](StoredStep& kept) {
+        Step made;
+        static_cast<StoredStep&>(made) = std::move(kept);
+        return made;
+    };
+    undo_.clear();
+    redo_.clear();
+    historyBytes_ = 0;
+    for (StoredStep& kept : stored.undo) Push(step(kept));
+    for (auto kept = stored.redo.rbegin(); kept != stored.redo.rend(); ++kept) redo_.push_back(step(*kept));
+    return true;
 }
 
 // ---------------------------------------------------------------- where
@@ -320,7 +507,7 @@ EditResult SongDocument::DeleteRow(int track, int row)
 EditResult SongDocument::CopyBlock(const BlockArea& area, SongBlock& block) const
 {
     if (std::string problem = BlockProblem(area); !problem.empty()) return Refuse(problem);
-    block = SongBlock{area.rows, area.columns, {}};
+    block = SongBlock{area.rows, area.columns, {}, ColumnField(area.firstColumn)};
     for (int row = area.firstRow; row < area.firstRow + area.rows; ++row) {
         for (int column = area.firstColumn; column < area.firstColumn + area.columns; ++column) {
             const SongStep& step = song_.tracks[TrackOf(area.position, column)][row];
@@ -593,11 +780,17 @@ EditResult SongDocument::DeleteTrack(int track)
 
 EditResult SongDocument::AddInstrument()
 {
+    return AddInstrument(NewInstrument(static_cast<int>(song_.InstrumentCount()) + 1));
+}
+
+EditResult SongDocument::AddInstrument(SongInstrument instrument)
+{
     if (song_.InstrumentCount() >= static_cast<size_t>(zelk::kMaxInstruments)) {
         return Refuse("a song has at most " + Number(zelk::kMaxInstruments) + " instruments");
     }
+    if (song_.nameTableOffset) instrument.name.clear();
     Start().KeepInstruments(song_);
-    song_.instruments.emplace_back();
+    song_.instruments.push_back(std::move(instrument));
     return Finish("Add instrument");
 }
 

@@ -7,13 +7,15 @@
 //
 // Edits take plain ints and refuse, with a reason and changing nothing, any
 // value outside the format's limits, any index that does not exist, and any
-// result no file can hold: the document always holds a song that encodes.
+// result no file can hold or larger than kLargestSong: the document always
+// holds a song that encodes and opens again.
 // An edit that leaves the song as it was records no step.  One thread at a
 // time.
 #pragma once
 
 #include "editor/SongChange.h"
 #include "editor/SongFields.h"
+#include "editor/SongHistory.h"
 #include "song/SongCheck.h"
 #include "song/SongFile.h"
 #include "song/SongSource.h"
@@ -41,15 +43,30 @@ struct BlockArea {
     int columns = 1;
 };
 
-// A copied block: its field values row by row.
+// A copied block: its field values row by row, from the field it was
+// copied from (its first column's).
 struct SongBlock {
     int rows = 0;
     int columns = 0;
     std::vector<uint8_t> values;
+    StepField firstField = StepField::Note;
 };
 
 // True when every row of the track is empty.
 bool IsEmptyTrack(const std::vector<SongStep>& track);
+
+// The most bytes a song opened here may take: the largest parts the format's
+// counts allow (header, subsongs, positions, tracks, instruments with their
+// sequences) and every name 255 bytes long.  Links and files are read only
+// up to it, so that nothing expands into a song of any size.
+constexpr size_t kLargestSong =
+    zelk::kHeaderSize + zelk::kMaxSubsongs * zelk::kSubsongEntrySize + zelk::kMaxPositions * zelk::kPositionSize +
+    zelk::kMaxTracks * zelk::kMaxTrackLength * zelk::kStepSize +
+    zelk::kMaxInstruments * (zelk::kInstrumentHeaderSize + zelk::kMaxSequenceLength * zelk::kSequenceEntrySize) +
+    (zelk::kMaxInstruments + 1) * (255 + 1);
+// The longest song source read: the source of the largest song, every row
+// naming its instrument at length, stays well below it.
+constexpr size_t kLargestSource = size_t{32} << 20;
 
 class SongDocument {
 public:
@@ -59,6 +76,7 @@ public:
     // Reading replaces the song and forgets the undo history; on failure the
     // document is unchanged.  Source comments are not kept.  A source that
     // parses but makes no file fails with line 0 and the encoder's reason.
+    // Bytes beyond kLargestSong and text beyond kLargestSource are refused.
     bool OpenBytes(const uint8_t* data, size_t size, std::string& error);
     bool OpenSource(std::string_view text, SourceError& error);
 
@@ -108,8 +126,14 @@ public:
 
     // Instruments (1..255; steps start 1..63): new ones come last.  An
     // instrument a step starts is not deleted; the ones above move down, and
-    // the steps with them.
+    // the steps with them.  A new instrument sounds at once: "Instrument 03"
+    // (its number in hex, as the pattern shows it), a triangle at the track's
+    // note, full volume, a short attack, a decay, a held level and a release
+    // (and sweeps over a useful range, off until its sequence switches them on).
+    // The second form adds a copy of an instrument from elsewhere.  In a song
+    // whose names are raw bytes, new instruments have no name.
     EditResult AddInstrument();
+    EditResult AddInstrument(SongInstrument instrument);
     EditResult CloneInstrument(int instrument);
     EditResult DeleteInstrument(int instrument);
     EditResult SetInstrumentName(int instrument, std::string_view name);
@@ -146,14 +170,34 @@ public:
     std::string RedoLabel() const;
     bool Undo();
     bool Redo();
+    // Why the last Undo or Redo failed though there was a step: a step read
+    // back from storage that makes no song (it goes, with those beyond it).
+    const std::string& HistoryRefusal() const { return historyRefusal_; }
+
+    // Where the edits from now on are made (the pattern's cursor): each step
+    // keeps the place it was made at (a group, where it began).
+    void SetPlace(const PatternPlace& place) { place_ = place; }
+    // The place of the step the last Undo or Redo took back or made again.
+    const PatternPlace& StepPlace() const { return stepPlace_; }
 
     // The undo history keeps at most this many bytes of changes, dropping the
     // oldest steps first (at least 1,000 steps of row edits fit the default).
     void SetHistoryLimit(size_t bytes);
 
+    // The history in its stored form (SongHistory.h): the redo steps, and
+    // the newest undo steps whose stored form fits within limit bytes.  An
+    // open group is not in it.
+    std::vector<uint8_t> KeptHistory(size_t limit) const;
+    // A stored history read back onto the song as it is now, in place of
+    // the history it has.  Every step must lead, splice by splice, from the
+    // song's bytes and back: otherwise the history stays as it was and error
+    // says why.  The song a step makes is read when the step is taken; one
+    // that makes none is refused then (HistoryRefusal).  Not while a group
+    // is open.
+    bool RestoreHistory(const uint8_t* data, size_t size, std::string& error);
+
 private:
-    struct Step {
-        std::string label;
+    struct Step : StoredStep {
         std::vector<SongChange> changes;
         size_t bytes = 0;
     };
@@ -163,6 +207,7 @@ private:
     SongChange& Start();
     EditResult Finish(const std::string& label, EditResult result = {});
     void Push(Step step);
+    bool TakeSplice(const Step& step, bool forward);
     void Reencode();
     void Replace(SongFile song, std::vector<uint8_t> bytes);
 
@@ -192,4 +237,8 @@ private:
     std::vector<Step> redo_;
     size_t historyBytes_ = 0;
     size_t historyLimit_ = size_t{64} << 20;
+    PatternPlace place_;
+    PatternPlace stepPlace_;
+    std::string historyRefusal_;
+    std::vector<uint8_t> groupStartBytes_; // the bytes before the open group, for its splice
 };

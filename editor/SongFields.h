@@ -2,8 +2,9 @@
 // name callers use, the label a form shows, the limits the document
 // enforces (what the file holds and the player's loader takes), the widest
 // value the player plays as meant, and the number base it is shown in (hex
-// for the pattern's fields and the commands with their parameters, as
-// trackers show them; decimal for the rest).  The document checks edits
+// for the pattern's fields, the instruments' and the sequence's commands
+// with their parameters, as trackers show them beside the pattern; decimal
+// for the rest: the song's settings, the order list and the switches).  The document checks edits
 // against this table and the tracker's page builds its forms from it.
 // Constants; any thread.
 #pragma once

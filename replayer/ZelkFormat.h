@@ -112,7 +112,11 @@ constexpr int32_t kHighestWaveLength = 5;
 // Sequence entry waveforms: 0 keeps the current one, 1..4 choose triangle,
 // sawtooth, square, noise (the voice's waveform type + 1); 5..7 fit the bits only.
 constexpr int32_t kKeepWaveform = 0;
-constexpr int32_t kHighestWaveform = 4;
+constexpr int32_t kTriangleWaveform = 1;
+constexpr int32_t kSawtoothWaveform = 2;
+constexpr int32_t kSquareWaveform = 3;
+constexpr int32_t kNoiseWaveform = 4;
+constexpr int32_t kHighestWaveform = kNoiseWaveform;
 
 // Step commands: bits 3..0 of a step's second byte.  4, 6, 7 and 8 do nothing.
 enum StepCommand : int32_t {

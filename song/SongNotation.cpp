@@ -82,3 +82,13 @@ std::string EffectText(uint8_t command, uint8_t parameter)
     std::snprintf(text, sizeof text, "%X%02X", command & zelk::kMaxStepCommand, parameter);
     return text;
 }
+
+std::string HexText(int value, int digits)
+{
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789ABCDEF"[value & 15]);
+        value >>= 4;
+    } while (value > 0 || static_cast<int>(text.size()) < digits);
+    return text;
+}

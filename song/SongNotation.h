@@ -30,3 +30,5 @@ std::string NameText(std::string_view name);
 
 // Effect "CPP": command digit and two parameter digits in hex; "..." when both are 0.
 std::string EffectText(uint8_t command, uint8_t parameter);
+// A value 0.. in upper-case hex of at least digits digits: HexText(10, 2) is "0A".
+std::string HexText(int value, int digits);

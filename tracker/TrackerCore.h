@@ -39,6 +39,11 @@ TK_EXPORT(tk_open_source) int32_t tk_open_source(int32_t size);
 TK_EXPORT(tk_error_line) int32_t tk_error_line();
 TK_EXPORT(tk_error_column) int32_t tk_error_column();
 
+// The most bytes a song file and a song source may take
+// (editor/SongDocument.h): the page reads files and links only up to them.
+TK_EXPORT(tk_largest_song) int32_t tk_largest_song();
+TK_EXPORT(tk_largest_source) int32_t tk_largest_source();
+
 TK_EXPORT(tk_bytes) const uint8_t* tk_bytes();
 TK_EXPORT(tk_bytes_length) int32_t tk_bytes_length();
 // These write the output and return its length.
@@ -77,6 +82,11 @@ TK_EXPORT(tk_instrument_field) int32_t tk_instrument_field(int32_t instrument, i
 TK_EXPORT(tk_sequence_length) int32_t tk_sequence_length(int32_t instrument);
 TK_EXPORT(tk_sequence_field)
 int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field); // a SequenceField
+
+// What an instrument's values make the voice do, in words, as JSON into the
+// output: { "square", "filter", "sequence", "rows": [one per sequence row] },
+// each "" when there is nothing to say.
+TK_EXPORT(tk_instrument_notes) int32_t tk_instrument_notes(int32_t instrument);
 
 // The table of the song's fields (editor/SongFields.h) as JSON into the
 // output, for forms and their limits:
@@ -123,6 +133,12 @@ TK_EXPORT(tk_block_values) uint8_t* tk_block_values();
 // Makes the clipboard rows x columns (its values then written at tk_block_values); 0 when too large.
 TK_EXPORT(tk_set_block_size) int32_t tk_set_block_size(int32_t rows, int32_t columns);
 TK_EXPORT(tk_paste_block) int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mix);
+// The clipboard as text for the system's clipboard (editor/BlockText.h),
+// into the output; and the input's size bytes of such text read into the
+// clipboard: 0 when it is no block (the reason in the output, the
+// clipboard as it was).
+TK_EXPORT(tk_block_text) int32_t tk_block_text();
+TK_EXPORT(tk_read_block_text) int32_t tk_read_block_text(int32_t size);
 TK_EXPORT(tk_transpose_track) int32_t tk_transpose_track(int32_t track, int32_t semitones);
 
 // Typing into the pattern (editor/PatternEntry.h), at the cursor: a position,
@@ -168,6 +184,12 @@ TK_EXPORT(tk_insert_sequence_row) int32_t tk_insert_sequence_row(int32_t instrum
 TK_EXPORT(tk_delete_sequence_row) int32_t tk_delete_sequence_row(int32_t instrument, int32_t row);
 TK_EXPORT(tk_set_sequence_field)
 int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field, int32_t value);
+// The instrument editor (editor/InstrumentEntry.h): instrument k of the
+// other song's bytes in the input added as a new one; a sequence row's
+// waveform chosen (a square given a width where it has none).
+TK_EXPORT(tk_take_instrument) int32_t tk_take_instrument(int32_t size, int32_t instrument);
+TK_EXPORT(tk_choose_sequence_waveform)
+int32_t tk_choose_sequence_waveform(int32_t instrument, int32_t row, int32_t waveform);
 
 TK_EXPORT(tk_set_song_name) int32_t tk_set_song_name(int32_t size); // name in the input
 TK_EXPORT(tk_set_version) int32_t tk_set_version(int32_t version);
@@ -190,13 +212,35 @@ TK_EXPORT(tk_undo_label) int32_t tk_undo_label(); // in the output
 TK_EXPORT(tk_redo_label) int32_t tk_redo_label();
 TK_EXPORT(tk_undo) int32_t tk_undo();
 TK_EXPORT(tk_redo) int32_t tk_redo();
+// Why the last undo or redo failed though there was a step (a kept step
+// that makes no song: it goes, with those beyond it), into the output.
+TK_EXPORT(tk_history_refusal) int32_t tk_history_refusal();
+// Where the edits from now on are made (the cursor), kept with each step;
+// after an undo or a redo, the place of the step it took: what is 0 the
+// position, 1 the voice, 2 the row, 3 the column.
+TK_EXPORT(tk_set_place) void tk_set_place(int32_t position, int32_t voice, int32_t row, int32_t column);
+TK_EXPORT(tk_step_place) int32_t tk_step_place(int32_t what);
+// The undo history in its stored form (editor/SongHistory.h) into the
+// output: the redo steps and the newest undo steps within a megabyte.
+TK_EXPORT(tk_history) int32_t tk_history();
+// The input's size bytes, a stored history, as the history of the song
+// open now: 0 when its steps do not lead from this song's bytes (the
+// reason in the output, the history as it was).
+TK_EXPORT(tk_restore_history) int32_t tk_restore_history(int32_t size);
 
 // --- Export ----------------------------------------------------------------------
 
 // The document's song as `zelk render` writes it by default (one pass of
-// subsong 0, 44,100 Hz 16-bit mono WAV, the 44-byte header) into the output;
-// 0 when the player refuses the song (the reason in the output then).
-TK_EXPORT(tk_wav) int32_t tk_wav();
+// subsong 0, 44,100 Hz 16-bit mono WAV, the 44-byte header), made piece by
+// piece so that its caller can show the progress and stay responsive:
+// tk_wav_begin takes the song as it stands and writes the file's header into
+// the output, returning the frames to come (0 when the player refuses the
+// song or one pass is too long for a WAV file, the reason in the output);
+// each tk_wav_piece then writes the next samples, at most frames
+// (1..44,100) of them, into the output and returns their length in bytes,
+// 0 once all are written.
+TK_EXPORT(tk_wav_begin) int32_t tk_wav_begin();
+TK_EXPORT(tk_wav_piece) int32_t tk_wav_piece(int32_t frames);
 
 // What the voice plays for note (1..60) of instrument (1..) over the first
 // frames (1..44,100) of an audition on a stopped song, as 16-bit samples

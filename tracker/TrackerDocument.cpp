@@ -2,6 +2,8 @@
 // position's rows at once, every edit and entry into the pattern, and undo.
 #include "tracker/TrackerCore.h"
 
+#include "editor/BlockText.h"
+#include "editor/InstrumentEntry.h"
 #include "editor/PatternEntry.h"
 #include "song/SongNotation.h"
 #include "tracker/TrackerState.h"
@@ -16,6 +18,8 @@ SourceError OpenError;
 EditResult LastEdit;
 PatternEntry LastEntry;
 SongBlock Clipboard;
+// The stored history holds its newest steps within this bound.
+constexpr size_t kKeptHistoryBytes = size_t{1} << 20;
 // A position's rows: 16 bytes a row, up to the longest track.
 uint8_t Rows[zelk::kMaxTrackLength * kBlockColumns];
 
@@ -80,16 +84,27 @@ const char* PartName(FieldPart part)
     return "";
 }
 
-// The table's texts are plain words: they need no escapes.
-std::string Quoted(std::string_view text)
+// Any text as a JSON string: quotes, backslashes and control bytes escaped.
+std::string JsonText(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            json += "\\u00" + HexText(static_cast<unsigned char>(c), 2);
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
 }
 
 std::string FieldJson(const SongField& field)
 {
-    std::string json = "{\"part\":" + Quoted(PartName(field.part)) + ",\"name\":" + Quoted(field.name) +
-                       ",\"label\":" + Quoted(field.label) + ",\"low\":" + std::to_string(field.low) +
+    std::string json = "{\"part\":" + JsonText(PartName(field.part)) + ",\"name\":" + JsonText(field.name) +
+                       ",\"label\":" + JsonText(field.label) + ",\"low\":" + std::to_string(field.low) +
                        ",\"high\":" + std::to_string(field.high) + ",\"plays\":" + std::to_string(field.plays) +
                        ",\"base\":" + std::to_string(field.base);
     if (&field == &FieldOf(SequenceField::Waveform)) {
@@ -97,7 +112,7 @@ std::string FieldJson(const SongField& field)
         json += ",\"names\":[";
         for (int value = field.low; value <= field.high; ++value) {
             json += (value > field.low ? "," : "") +
-                    Quoted(value == zelk::kKeepWaveform ? "keep" : WaveformName(static_cast<uint8_t>(value)));
+                    JsonText(value == zelk::kKeepWaveform ? "keep" : WaveformName(static_cast<uint8_t>(value)));
         }
         json += "]";
     }
@@ -111,7 +126,7 @@ std::string FieldsJson()
     json += "],\"columns\":[";
     for (int column = 0; column < kPatternColumns; ++column) {
         const PatternColumn& at = PatternColumnAt(column);
-        json += std::string(column ? "," : "") + "{\"field\":" + Quoted(FieldOf(at.field).name) +
+        json += std::string(column ? "," : "") + "{\"field\":" + JsonText(FieldOf(at.field).name) +
                 ",\"shift\":" + std::to_string(at.shift) + ",\"run\":" + std::to_string(at.run) + "}";
     }
     return json + "],\"noteOff\":{\"command\":" + std::to_string(kNoteOffCommand) +
@@ -124,19 +139,10 @@ std::string FieldsJson()
 
 void tk_new_song()
 {
-    // A blank document plays nothing: the new song's one instrument sounds
-    // at once, a plain triangle with a short attack and release.
+    // A blank document plays nothing: the new song has one instrument, which
+    // sounds at once as every new one does.
     SongDocument made;
     made.AddInstrument();
-    const std::pair<InstrumentField, int> fields[] = {
-        {InstrumentField::Volume, 64},       {InstrumentField::WaveLength, 3},  {InstrumentField::AttackLength, 1},
-        {InstrumentField::AttackVolume, 64}, {InstrumentField::DecayLength, 8}, {InstrumentField::DecayVolume, 48},
-        {InstrumentField::ReleaseLength, 8},
-    };
-    for (const auto& [field, value] : fields) made.SetInstrumentField(1, field, value);
-    made.InsertSequenceRow(1, 0);
-    made.SetSequenceField(1, 0, SequenceField::Waveform, 1); // triangle
-    made.SetInstrumentName(1, "Triangle");
     std::string error;
     TheDocument.OpenBytes(made.Bytes().data(), made.Bytes().size(), error);
 }
@@ -168,6 +174,16 @@ int32_t tk_error_line()
 int32_t tk_error_column()
 {
     return OpenError.column;
+}
+
+int32_t tk_largest_song()
+{
+    return static_cast<int32_t>(kLargestSong);
+}
+
+int32_t tk_largest_source()
+{
+    return static_cast<int32_t>(kLargestSource);
 }
 
 const uint8_t* tk_bytes()
@@ -312,6 +328,15 @@ int32_t tk_sequence_field(int32_t instrument, int32_t row, int32_t field)
                       static_cast<SequenceField>(field));
 }
 
+int32_t tk_instrument_notes(int32_t instrument)
+{
+    const InstrumentNotes notes = DescribeInstrument(Song(), instrument);
+    std::string json = "{\"square\":" + JsonText(notes.square) + ",\"filter\":" + JsonText(notes.filter) +
+                       ",\"sequence\":" + JsonText(notes.sequence) + ",\"rows\":[";
+    for (size_t row = 0; row < notes.rows.size(); ++row) json += (row ? "," : "") + JsonText(notes.rows[row]);
+    return Say(json + "]}");
+}
+
 int32_t tk_fields()
 {
     return Say(FieldsJson());
@@ -429,6 +454,19 @@ int32_t tk_paste_block(int32_t position, int32_t row, int32_t column, int32_t mi
 {
     return Made(mix ? TheDocument.MixPasteBlock(position, row, column, Clipboard)
                     : TheDocument.PasteBlock(position, row, column, Clipboard));
+}
+
+int32_t tk_block_text()
+{
+    return Say(BlockText(Clipboard));
+}
+
+int32_t tk_read_block_text(int32_t size)
+{
+    std::string error;
+    if (ReadBlockText(InputText(size), Clipboard, error)) return 1;
+    Say(error);
+    return 0;
 }
 
 int32_t tk_enter_note(int32_t position, int32_t voice, int32_t row, int32_t column, int32_t note, int32_t instrument)
@@ -576,6 +614,17 @@ int32_t tk_set_sequence_field(int32_t instrument, int32_t row, int32_t field, in
     return Made(TheDocument.SetSequenceField(instrument, row, static_cast<SequenceField>(field), value));
 }
 
+int32_t tk_take_instrument(int32_t size, int32_t instrument)
+{
+    const std::string_view bytes = InputText(size);
+    return Made(TakeInstrument(TheDocument, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), instrument));
+}
+
+int32_t tk_choose_sequence_waveform(int32_t instrument, int32_t row, int32_t waveform)
+{
+    return Made(ChooseSequenceWaveform(TheDocument, instrument, row, waveform));
+}
+
 int32_t tk_set_song_name(int32_t size)
 {
     return Made(TheDocument.SetSongName(InputText(size)));
@@ -661,4 +710,41 @@ int32_t tk_undo()
 int32_t tk_redo()
 {
     return TheDocument.Redo() ? 1 : 0;
+}
+
+int32_t tk_history_refusal()
+{
+    return Say(TheDocument.HistoryRefusal());
+}
+
+void tk_set_place(int32_t position, int32_t voice, int32_t row, int32_t column)
+{
+    TheDocument.SetPlace(Place(position, voice, row, column));
+}
+
+int32_t tk_step_place(int32_t what)
+{
+    const PatternPlace& place = TheDocument.StepPlace();
+    switch (what) {
+    case 0: return place.position;
+    case 1: return place.voice;
+    case 2: return place.row;
+    case 3: return place.column;
+    default: return -1;
+    }
+}
+
+int32_t tk_history()
+{
+    const std::vector<uint8_t> history = TheDocument.KeptHistory(kKeptHistoryBytes);
+    return SayBytes(history.data(), history.size());
+}
+
+int32_t tk_restore_history(int32_t size)
+{
+    const std::string_view history = InputText(size);
+    std::string error;
+    if (TheDocument.RestoreHistory(reinterpret_cast<const uint8_t*>(history.data()), history.size(), error)) return 1;
+    Say(error);
+    return 0;
 }

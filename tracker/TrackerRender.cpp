@@ -53,30 +53,65 @@ zelk_song* OpenDocumentSong()
     return song;
 }
 
+// The export under way: the song rendering and the frames it has left.
+struct WavExport {
+    zelk_song* song = nullptr;
+    long long framesLeft = 0;
+};
+WavExport TheWavExport;
+
+// A WAV file holds at most 4 GiB of 16-bit samples.
+constexpr long long kMostWavFrames = (0xFFFFFFFFLL - 36) / 2;
+
+void CloseWavExport()
+{
+    if (TheWavExport.song) zelk_close(TheWavExport.song);
+    TheWavExport = {};
+}
+
 } // namespace
 
-int32_t tk_wav()
+int32_t tk_wav_begin()
 {
+    CloseWavExport();
     zelk_song* song = OpenDocumentSong();
     if (!song) return 0;
     zelk_length length{};
-    zelk_measure(song, 0, 1, &length);
-    std::vector<uint8_t> wav;
-    wav.reserve(44 + 2 * static_cast<size_t>(length.frames));
-    AppendWavHeader(wav, 0);
-    int16_t chunk[kTrackerRenderFrames];
-    for (long long done = 0; done < length.frames;) {
-        const auto want = static_cast<int>(std::min<long long>(kTrackerRenderFrames, length.frames - done));
-        const int got = zelk_render_s16(song, chunk, want);
-        if (got <= 0) break;
-        for (int i = 0; i < got; ++i) Append16(wav, static_cast<uint16_t>(chunk[i]));
-        done += got;
+    const bool measured = zelk_measure(song, 0, 1, &length) == ZELK_OK;
+    if (!measured || length.frames > kMostWavFrames) {
+        zelk_close(song);
+        Say(measured ? "one pass of the song lasts too long for a WAV file" : "the song's length cannot be measured");
+        return 0;
     }
-    zelk_close(song);
+    TheWavExport = {song, length.frames};
     std::vector<uint8_t> header;
-    AppendWavHeader(header, static_cast<uint32_t>(wav.size() - 44));
-    std::copy(header.begin(), header.end(), wav.begin());
-    return SayBytes(wav.data(), wav.size());
+    AppendWavHeader(header, static_cast<uint32_t>(2 * length.frames));
+    SayBytes(header.data(), header.size());
+    return static_cast<int32_t>(length.frames);
+}
+
+int32_t tk_wav_piece(int32_t frames)
+{
+    WavExport& wav = TheWavExport;
+    if (!wav.song || frames < 1 || frames > ZELK_DEFAULT_SAMPLE_RATE) return 0;
+    static std::vector<uint8_t> piece;
+    piece.clear();
+    int16_t chunk[kTrackerRenderFrames];
+    for (long long left = std::min<long long>(frames, wav.framesLeft); left > 0;) {
+        const auto want = static_cast<int>(std::min<long long>(kTrackerRenderFrames, left));
+        int got = zelk_render_s16(wav.song, chunk, want);
+        // The song loops for ever, so it always renders what is asked; should it
+        // not, silence keeps the file as long as its header says.
+        if (got <= 0) {
+            std::fill_n(chunk, want, int16_t{0});
+            got = want;
+        }
+        for (int i = 0; i < got; ++i) Append16(piece, static_cast<uint16_t>(chunk[i]));
+        left -= got;
+        wav.framesLeft -= got;
+    }
+    if (wav.framesLeft == 0) CloseWavExport();
+    return SayBytes(piece.data(), piece.size());
 }
 
 int32_t tk_instrument_sound(int32_t instrument, int32_t note, int32_t frames)

@@ -73,6 +73,12 @@ SongBlock Block(int rows, int columns, std::vector<uint8_t> values)
     return SongBlock{rows, columns, std::move(values)};
 }
 
+// An instrument from elsewhere, added as it is.
+SongInstrument GivenInstrument()
+{
+    return SongInstrument{{.volume = 7}, "Given", {}};
+}
+
 const std::vector<EditCase>& EditCases()
 {
     using I = InstrumentField;
@@ -150,8 +156,8 @@ const std::vector<EditCase>& EditCases()
              s.tracks.erase(s.tracks.begin() + 3);
              s.positions[2].track[3] = 3; // the tracks above move down
          }},
-        {"Add instrument", [](SongDocument& d) { return d.AddInstrument(); },
-         [](SongFile& s) { s.instruments.emplace_back(); }},
+        {"Add instrument", [](SongDocument& d) { return d.AddInstrument(GivenInstrument()); },
+         [](SongFile& s) { s.instruments.push_back(GivenInstrument()); }},
         {"Clone instrument", [](SongDocument& d) { return d.CloneInstrument(1); },
          [](SongFile& s) { s.instruments.push_back(s.instruments[1]); }},
         {"Set instrument", [](SongDocument& d) { return d.SetStepField(2, 0, StepField::Instrument, 4); },
@@ -279,7 +285,9 @@ TEST(SongDocumentTest, LimitsOfTheFormatRefuseTheEditBeyondThem)
     EXPECT_NE(positions.AddPosition(0).refusal.find("at most 4095 positions"), std::string::npos);
     SongDocument document;
     ASSERT_TRUE(document.AddInstrument().Done());
-    for (int k = 0; k < zelk::kMaxSequenceLength; ++k) ASSERT_TRUE(document.InsertSequenceRow(1, 0).Done());
+    while (document.Song().instruments[1].sequence.size() < static_cast<size_t>(zelk::kMaxSequenceLength)) {
+        ASSERT_TRUE(document.InsertSequenceRow(1, 0).Done());
+    }
     EXPECT_NE(document.InsertSequenceRow(1, 0).refusal.find("at most 255 rows"), std::string::npos);
     // The names follow the data, which must start within the first 65535 bytes.
     const std::vector<uint8_t> bytes = document.Bytes();

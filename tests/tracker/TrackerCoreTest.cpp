@@ -5,6 +5,7 @@
 // replace; the WAV export is `zelk render`'s file.
 #include "tracker/TrackerCore.h"
 
+#include "editor/InstrumentEntry.h"
 #include "editor/PatternEntry.h"
 #include "zelk/zelk.h"
 
@@ -57,6 +58,13 @@ void OpenDiskSong(int k, SongDocument& twin)
     ASSERT_TRUE(twin.OpenBytes(bytes.data(), bytes.size(), error)) << error;
 }
 
+// Another song to take instruments from.
+const std::vector<uint8_t>& Donor()
+{
+    static const std::vector<uint8_t> bytes = DiskSong(3);
+    return bytes;
+}
+
 struct EditCase {
     const char* name;
     std::function<int32_t()> throughCore;
@@ -85,6 +93,12 @@ TEST(TrackerCore, EditsGiveTheDocumentsBytesAndUndoToTheOpenedOnes)
          [](SongDocument& d) { return d.SetInstrumentName(2, "Pluck"); }},
         {"sequence row", [] { return tk_insert_sequence_row(1, 0); },
          [](SongDocument& d) { return d.InsertSequenceRow(1, 0); }},
+        {"square chosen", [] { return tk_choose_sequence_waveform(1, 0, 3); },
+         [](SongDocument& d) { return ChooseSequenceWaveform(d, 1, 0, 3); }},
+        {"instrument taken", [] { return tk_take_instrument(Put(Donor().data(), Donor().size()), 2); },
+         [](SongDocument& d) { return TakeInstrument(d, Donor().data(), Donor().size(), 2); }},
+        {"refused take", [] { return tk_take_instrument(Put(Donor().data(), 40), 2); },
+         [](SongDocument& d) { return TakeInstrument(d, Donor().data(), 40, 2); }},
         {"song name", [] { return tk_set_song_name(Put("Night")); },
          [](SongDocument& d) { return d.SetSongName("Night"); }},
         {"multiplier", [] { return tk_set_multiplier(2); }, [](SongDocument& d) { return d.SetMultiplier(2); }},
@@ -239,6 +253,45 @@ TEST(TrackerCore, OpeningWhatIsNoSongKeepsTheDocumentAndSaysWhere)
     EXPECT_EQ(CoreBytes(), before);
 }
 
+TEST(TrackerCore, TheHistoryAndTheBlocksTextLeaveTheCoreAndComeBack)
+{
+    SongDocument twin;
+    OpenDiskSong(2, twin);
+    const std::vector<uint8_t> opened = CoreBytes();
+    const auto place = [] {
+        return std::vector<int32_t>{tk_step_place(0), tk_step_place(1), tk_step_place(2), tk_step_place(3)};
+    };
+    tk_set_place(0, 1, 4, 0);
+    ASSERT_EQ(tk_enter_note(0, 1, 4, 0, 25, 1), 1);
+    tk_set_place(1, 2, 8, 3);
+    ASSERT_EQ(tk_enter_digit(1, 2, 8, 3, 0xC), 1);
+    const std::vector<uint8_t> edited = CoreBytes();
+    const std::string history = Output(tk_history());
+
+    // As a reload finds them: the song's bytes opened, then its history.
+    tk_new_song();
+    ASSERT_EQ(tk_open_bytes(Put(edited.data(), edited.size())), 1);
+    ASSERT_EQ(tk_restore_history(Put(history)), 1) << Output(tk_output_length());
+    ASSERT_EQ(tk_undo(), 1);
+    EXPECT_EQ(place(), (std::vector<int32_t>{1, 2, 8, 3}));
+    ASSERT_EQ(tk_undo(), 1);
+    EXPECT_EQ(place(), (std::vector<int32_t>{0, 1, 4, 0}));
+    EXPECT_EQ(CoreBytes(), opened);
+    EXPECT_EQ(tk_restore_history(Put(std::string("ZTH1"))), 0);
+    EXPECT_NE(Output(tk_output_length()), "");
+    EXPECT_EQ(tk_can_redo(), 1); // the history as it was
+
+    ASSERT_EQ(tk_copy_block(1, 0, 16, 2, 6), 1);
+    const std::string text = Output(tk_block_text());
+    ASSERT_EQ(tk_set_block_size(1, 1), 1);
+    ASSERT_EQ(tk_read_block_text(Put(text)), 1) << Output(tk_output_length());
+    EXPECT_EQ(Output(tk_block_text()), text);
+    EXPECT_EQ(tk_read_block_text(Put(std::string("hello"))), 0);
+    EXPECT_NE(Output(tk_output_length()).find("no block"), std::string::npos);
+    EXPECT_EQ(Output(tk_block_text()), text); // the clipboard as it was
+    EXPECT_EQ(tk_largest_song(), static_cast<int32_t>(kLargestSong));
+}
+
 // A fresh libzelk handle on the same bytes, set up as the player is.
 struct Reference {
     zelk_song* song;
@@ -387,13 +440,21 @@ TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)
 {
     SongDocument twin;
     OpenDiskSong(0, twin);
-    const int32_t length = tk_wav();
-    ASSERT_GT(length, 44);
-    const std::string wav = Output(length);
+    const int32_t frames = tk_wav_begin();
+    ASSERT_GT(frames, 0);
+    std::string wav = Output(tk_output_length());
+    ASSERT_EQ(wav.size(), 44u);
+    constexpr int32_t kPieceFrames = 10000; // pieces that end within the chunks the core renders by
+    for (int32_t length; (length = tk_wav_piece(kPieceFrames)) > 0;) {
+        EXPECT_LE(length, 2 * kPieceFrames);
+        wav += Output(length);
+    }
+    EXPECT_EQ(tk_wav_piece(kPieceFrames), 0) << "the export ended";
 
     Reference reference(twin.Bytes());
     zelk_length pass{};
     ASSERT_EQ(zelk_measure(reference.song, 0, 1, &pass), ZELK_OK);
+    ASSERT_EQ(frames, pass.frames);
     const std::vector<int16_t> samples = reference.Render(static_cast<int>(pass.frames));
     ASSERT_EQ(wav.size(), 44 + 2 * samples.size());
     EXPECT_EQ(wav.substr(0, 16), std::string("RIFF", 4) + wav.substr(4, 4) + "WAVEfmt ");

@@ -60,14 +60,17 @@ multiplier 1
 steps 64
 restart 0
 
-instrument 1 Triangle
+instrument 1 "Instrument 01"
   volume 64
   wavelength 3
   attack 1 64
   decay 8 48
-  release 8 0
+  sustain 32
+  release 16 0
+  square 8 56 2
+  filter 16 48 5
   sequence 0
-    --- tri ... ...
+    +0  tri ... ...
 
 instrument 2 Bass
   volume 50
@@ -75,6 +78,8 @@ instrument 2 Bass
   attack 1 64
   decay 8 40
   release 6 0
+  square 8 56 2
+  filter 16 48 5
   sequence 0
     +0  saw ... ...
 
@@ -82,7 +87,7 @@ positions
   00: 1    2+12 0    0
 
 track 1
-  00: C-3 Triangle F04
+  00: C-3 1        F04
   01: E-3 ---      ...
   02: G-3 ---      ...
   04: C-4 ---      C20
@@ -102,10 +107,9 @@ function typeMelody(doc) {
     () => doc.setPositionTranspose(0, 1, 12),
     () => doc.addInstrument(),
     () => doc.setInstrumentName(2, 'Bass'),
-    ...Object.entries({ volume: 50, waveLength: 4, attackLength: 1, attackVolume: 64, decayLength: 8, decayVolume: 40,
-      releaseLength: 6 }).map(([field, value]) => () => doc.setInstrumentField(2, field, value)),
-    () => doc.insertSequenceRow(2, 0),
-    () => doc.setSequenceField(2, 0, 'note', 1),
+    // A new instrument's attack, decay length and first row (+0, the track's note) are the Bass's already.
+    ...Object.entries({ volume: 50, waveLength: 4, decayVolume: 40, sustainLength: 0, releaseLength: 6 })
+      .map(([field, value]) => () => doc.setInstrumentField(2, field, value)),
     () => doc.setSequenceField(2, 0, 'waveform', 2),
   ];
   // Track rows as [track, row, note, instrument, command, parameter].
@@ -221,7 +225,9 @@ test('the WAV export is the file zelk render writes', async () => {
   const doc = await createTrackerDocument(module);
   typeMelody(doc);
   writeFileSync(join(scratch, 'typed.zlk'), doc.bytes());
-  assert.deepEqual(doc.wav(), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
+  const pieces = [...doc.wavPieces(10000)];
+  assert.ok(pieces.length > 2 && pieces.at(-1).done === pieces[0].frames, 'the progress ends at all frames');
+  assert.deepEqual(new Uint8Array(Buffer.concat(pieces.map((piece) => piece.bytes))), new Uint8Array(render(join(scratch, 'typed.zlk'), [])));
 });
 
 test('the table of fields holds the limits the document keeps; a position\'s rows cross as one record', async () => {

@@ -223,10 +223,11 @@ test('blocks: copy, paste, mix paste and transpose by semitones and octaves', as
 
 test('instrument fields and sequence rows edit the instrument, each one undo step', async () => {
   const page = await openTracker();
+  // The instrument's fields are hex, as the pattern's.
   const cases = [
-    ['#instrument-fields input[data-field="volume"]', '40', (i) => i.volume, 40],
+    ['#instrument-fields input[data-field="volume"]', '28', (i) => i.volume, 40],
     ['#instrument-fields input[data-field="attackLength"]', '9', (i) => i.attackLength, 9],
-    ['#instrument-fields input[data-field="filterSpeed"]', '5', (i) => i.filterSpeed, 5],
+    ['#instrument-fields input[data-field="filterSpeed"]', '1a', (i) => i.filterSpeed, 26],
     ['#instrument-name', 'Lead', (i) => i.name, 'Lead'],
   ];
   for (const [selector, value, read, expected] of cases) {
@@ -236,15 +237,16 @@ test('instrument fields and sequence rows edit the instrument, each one undo ste
     assert.equal(read(instrument), expected, selector);
   }
   await page.click('[data-action="insert-sequence-row"]');
-  await page.fill('#sequence tbody tr:first-child input[data-field="waveform"]', '3');
-  await page.locator('#sequence tbody tr:first-child input[data-field="waveform"]').dispatchEvent('change');
-  assert.equal(await page.evaluate(() => window.tracker.state.doc.instrument(1).sequence[0].waveform), 3);
+  await page.fill('#sequence tbody tr:first-child input[data-field="command1"]', '510');
+  await page.locator('#sequence tbody tr:first-child input[data-field="command1"]').dispatchEvent('change');
+  const entry = await page.evaluate(() => window.tracker.state.doc.instrument(1).sequence[0]);
+  assert.deepEqual([entry.command1, entry.parameter1], [5, 0x10]);
   assert.match(await page.locator('#undo').textContent(), /^Undo \S/);
   // A value no file can hold is refused with the reason, and the field shows the value kept.
-  await page.fill('#instrument-fields input[data-field="volume"]', '256');
-  await page.locator('#instrument-fields input[data-field="volume"]').dispatchEvent('change');
-  assert.match(await message(page), /^Volume: .*256/);
-  assert.equal(await page.inputValue('#instrument-fields input[data-field="volume"]'), '40');
+  await page.fill('#instrument-fields input[data-field="waveLength"]', '8');
+  await page.locator('#instrument-fields input[data-field="waveLength"]').dispatchEvent('change');
+  assert.match(await message(page), /^Wave length: 8 does not fit: type hex 0\.\.7/);
+  assert.equal(await page.inputValue('#instrument-fields input[data-field="waveLength"]'), '3');
   await page.context().close();
 });
 
@@ -424,9 +426,10 @@ test('a reload restores the song and the cursor, also without the network; two t
   assert.ok((await songBytes(page)).equals(song));
   assert.deepEqual(await cursor(page), where);
   await page.context().setOffline(false);
-  // A second tab starts from the newest song, and its edits stay its own.
+  // A second tab starts from the newest song no other tab has open (a new
+  // one here: the first tab has the only one), and its edits stay its own.
   const second = await openTracker({ context: page.context() });
-  assert.ok((await songBytes(second)).equals(song));
+  assert.ok(!(await songBytes(second)).equals(song));
   await press(second, 'qwerty', codes('Space', 'KeyC', 'KeyC'));
   const secondSong = await songBytes(second);
   await flushed(second);

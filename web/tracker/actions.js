@@ -4,17 +4,21 @@
 // gesture.  Main thread.
 import { PAGE_ROWS, changeVoice, keepCursorInSong, move, selectAll } from './cursor.js';
 import { $ } from './dom.js';
-import { clearField, copy, deleteRowAbove, enterNoteOff, insertRow, paste, transpose } from './edits.js';
+import { clearField, copy, deleteRowAbove, enterDigit, enterNoteOff, insertRow, paste, transpose, undoStep } from './edits.js';
 import { firstColumnOf, fieldsOf } from './fields.js';
-import { chooseFile, exportWav, newSong, save, share, storeSession } from './files.js';
+import { chooseFile, newSong, save, share, storeSession } from './files.js';
 import { OCTAVES } from './keys.js';
-import { report, showMessage } from './messages.js';
+import { report, showError, showMessage } from './messages.js';
 import { hex } from './notation.js';
 import { play, playRow, setMute, stop } from './sound.js';
 import { MOST_EDIT_STEP, VOICES, clamp, cursorTrack, doc, state } from './state.js';
 import { drawSong, update } from './update.js';
+import { toggleDocuments } from './views/documents.js';
 import { toggleHelp } from './views/help.js';
-import { drawInstruments, focusInstrumentField } from './views/instruments.js';
+import { drawInstruments, focusInstrumentField, toggleInstrumentEditor } from './views/instruments.js';
+import { openLibrary } from './views/library.js';
+import { togglePanel } from './views/layout.js';
+import { cancelExport, exportWav } from './wav-export.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
 // blocks and the mouse's buttons work either way.
@@ -78,12 +82,13 @@ function toControls() {
 export const actions = {
   'new': () => newSong(),
   'open': () => chooseFile(),
+  'documents': () => toggleDocuments(),
   'save-source': () => save('zsrc'),
   'save-song': () => save('zlk'),
   'export-wav': () => exportWav(),
   'share': () => share(),
-  'undo': () => { if (!doc().undo()) showMessage('Nothing to undo.'); },
-  'redo': () => { if (!doc().redo()) showMessage('Nothing to redo.'); },
+  'undo': () => undoStep(false),
+  'redo': () => undoStep(true),
   'edit-mode': () => { state.editMode = !state.editMode; },
   'clear-field': () => editing() && clearField(),
   'note-off': () => editing() && enterNoteOff(),
@@ -149,9 +154,18 @@ export const actions = {
   'add-instrument': () => { if (report(doc().addInstrument())) state.instrument = doc().info().instruments; },
   'clone-instrument': () => { if (report(doc().cloneInstrument(state.instrument))) state.instrument = doc().info().instruments; },
   'delete-instrument': () => report(doc().deleteInstrument(state.instrument)),
+  'instrument-editor': () => toggleInstrumentEditor(),
+  'instrument-library': () => openLibrary(),
   'insert-sequence-row': () => report(doc().insertSequenceRow(state.instrument, state.sequenceRow)),
   'delete-sequence-row': () => report(doc().deleteSequenceRow(state.instrument, state.sequenceRow)),
+  'cancel-export': () => cancelExport(),
+  'song-panel': () => togglePanel('song'),
+  'instrument-panel': () => togglePanel('instrument'),
 };
+// The hex pad's digits, as typed on a digit column in edit mode.
+for (let digit = 0; digit < 16; digit++) {
+  actions[`digit-${digit.toString(16)}`] = () => state.cursor.column > 0 && editing() && enterDigit(digit);
+}
 for (let voice = 0; voice < VOICES; voice++) {
   actions[`mute-${voice + 1}`] = () => { state.muted[voice] = !state.muted[voice]; state.solo = -1; setMute(); };
   actions[`solo-${voice + 1}`] = () => { state.solo = state.solo === voice ? -1 : voice; setMute(); };
@@ -163,10 +177,10 @@ export function run(action, shift = false) {
   try {
     result = actions[action](shift);
   } catch (error) {
-    showMessage(`${action}: ${error.message}`);
+    showError(`${action}: ${error.message}`);
   }
   update();
-  if (result instanceof Promise) result.then(update, (error) => showMessage(error.message));
+  if (result instanceof Promise) result.then(update, (error) => showError(error.message));
   if (!action.startsWith('save') && action !== 'share' && action !== 'export-wav') storeSession();
 }
 

@@ -35,11 +35,15 @@ export async function startTracker(module) {
   return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
+// The module's addresses cross as signed 32-bit numbers: read unsigned, an
+// address past 2 GiB stays the address it is.
+export const address = (pointer) => pointer >>> 0;
+
 // Copies bytes (a Uint8Array or an ArrayBuffer) into the module's input
 // buffer; returns their count.
 export function putInput(core, bytes) {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  const pointer = core.tk_input(view.length);
+  const pointer = address(core.tk_input(view.length));
   new Uint8Array(core.memory.buffer, pointer, view.length).set(view);
   return view.length;
 }
@@ -47,11 +51,11 @@ export function putInput(core, bytes) {
 // The output buffer's bytes (a copy), and as text.  An audio worklet has no
 // TextDecoder: its texts (the player's reasons) are plain ASCII.
 export function outputBytes(core, length = core.tk_output_length()) {
-  return new Uint8Array(core.memory.buffer, core.tk_output(), length).slice();
+  return new Uint8Array(core.memory.buffer, address(core.tk_output()), length).slice();
 }
 
 export function outputText(core, length = core.tk_output_length()) {
-  const bytes = new Uint8Array(core.memory.buffer, core.tk_output(), length);
+  const bytes = new Uint8Array(core.memory.buffer, address(core.tk_output()), length);
   if (typeof TextDecoder !== 'undefined') return new TextDecoder().decode(bytes);
   return String.fromCharCode(...bytes);
 }
@@ -60,6 +64,8 @@ const PARTS = ['song', 'subsong', 'position', 'track', 'instrument', 'sequence']
 const INFO = { version: 0, multiplier: 1, trackLength: 2, restart: 3, positions: 4, tracks: 5, instruments: 6, subsongs: 7 };
 // A position's rows cross as one record: 4 voices of 4 fields a row.
 const ROW_BYTES = 16;
+// A second of sound a piece when the WAV file is made.
+const WAV_PIECE_FRAMES = 44100;
 
 // The song's fields as the core describes them (tk_fields): { fields: [{ part,
 // name, label, low, high, plays, base, names? }], columns: [{ field, shift,
@@ -96,6 +102,10 @@ export class TrackerDocument {
     this.core = core;
     this.changes = 0; // grows with every change of the bytes
     this.table = fieldTable(core);
+    // The most bytes a song file and a song source may take: files and
+    // links are read only up to them.
+    this.largestSong = core.tk_largest_song();
+    this.largestSource = core.tk_largest_source();
     this.newSong();
   }
 
@@ -124,6 +134,9 @@ export class TrackerDocument {
   }
 
   openBytes(bytes) {
+    if (bytes.length > this.largestSong) {
+      return { ok: false, error: `${bytes.length} bytes long, more than the ${this.largestSong} of the largest song` };
+    }
     const size = putInput(this.core, bytes);
     if (!this.core.tk_open_bytes(size)) return { ok: false, error: this.text() };
     this.changed();
@@ -131,6 +144,9 @@ export class TrackerDocument {
   }
 
   openSource(text) {
+    if (text.length > this.largestSource) {
+      return { ok: false, error: `the text is longer than the ${this.largestSource} bytes a song source takes`, line: 0, column: 0 };
+    }
     if (!this.core.tk_open_source(this.input(text))) {
       return { ok: false, error: this.text(), line: this.core.tk_error_line(), column: this.core.tk_error_column() };
     }
@@ -139,7 +155,7 @@ export class TrackerDocument {
   }
 
   bytes() {
-    return new Uint8Array(this.core.memory.buffer, this.core.tk_bytes(), this.core.tk_bytes_length()).slice();
+    return new Uint8Array(this.core.memory.buffer, address(this.core.tk_bytes()), this.core.tk_bytes_length()).slice();
   }
 
   source() {
@@ -168,12 +184,18 @@ export class TrackerDocument {
     return list;
   }
 
-  // The file `zelk render` writes by default for bytes(); throws when the
-  // player refuses the song.
-  wav() {
-    const length = this.core.tk_wav();
-    if (!length) throw new Error(`the song does not play: ${this.text()}`);
-    return outputBytes(this.core, length);
+  // The file `zelk render` writes by default for bytes(), piece by piece:
+  // the header, then the samples of up to `frames` frames at a time, each
+  // piece as { bytes, done, frames } (the frames written so far and all of
+  // them).  Throws when the player refuses the song.
+  *wavPieces(frames = WAV_PIECE_FRAMES) {
+    const total = this.core.tk_wav_begin();
+    if (!total) throw new Error(`the song does not play: ${this.text()}`);
+    yield { bytes: outputBytes(this.core), done: 0, frames: total };
+    for (let done = 0, length; (length = this.core.tk_wav_piece(frames)) > 0;) {
+      done += length / 2;
+      yield { bytes: outputBytes(this.core, length), done, frames: total };
+    }
   }
 
   // The song with only position p in its order list (restart 0, no
@@ -206,7 +228,7 @@ export class TrackerDocument {
   // view of the module's memory, good until the next call to the document.
   positionRows(p) {
     const rows = this.core.tk_position_rows(p);
-    return new Uint8Array(this.core.memory.buffer, this.core.tk_rows(), rows * ROW_BYTES);
+    return new Uint8Array(this.core.memory.buffer, address(this.core.tk_rows()), rows * ROW_BYTES);
   }
 
   position(p) {
@@ -266,7 +288,7 @@ export class TrackerDocument {
     const core = this.core;
     const rows = core.tk_block_rows();
     const columns = core.tk_block_columns();
-    return { rows, columns, values: new Uint8Array(core.memory.buffer, core.tk_block_values(), rows * columns).slice() };
+    return { rows, columns, values: new Uint8Array(core.memory.buffer, address(core.tk_block_values()), rows * columns).slice() };
   }
 
   copyBlock(area) {
@@ -288,8 +310,18 @@ export class TrackerDocument {
       return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
         keptNotes: [] };
     }
-    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    new Uint8Array(core.memory.buffer, address(core.tk_block_values()), block.rows * block.columns).set(block.values);
     return this.result(core.tk_paste_block(position, row, column, mix ? 1 : 0));
+  }
+
+  // The clipboard as text for the system's clipboard: a readable block that
+  // pastes back in any tab (editor/BlockText.h).
+  blockText() { return this.text(this.core.tk_block_text()); }
+
+  // Text from the system's clipboard read into the clipboard: { done, refusal }.
+  readBlockText(text) {
+    const done = Boolean(this.core.tk_read_block_text(this.input(text)));
+    return { done, refusal: done ? '' : this.text() };
   }
 
   pasteBlock(position, row, column, block) { return this.paste(position, row, column, block, false); }
@@ -325,6 +357,11 @@ export class TrackerDocument {
   enterNoteOff(place) { return this.entry(this.core.tk_enter_note_off(...TrackerDocument.placeArguments(place))); }
   clearField(place) { return this.entry(this.core.tk_clear_field(...TrackerDocument.placeArguments(place))); }
 
+  // The clipboard as it is (a block copied or read) pasted at the place.
+  enterClipboard(place, mix) {
+    return this.result(this.core.tk_enter_block(...TrackerDocument.placeArguments(place), mix ? 1 : 0));
+  }
+
   // The block pasted with its top left at the place's field; voices on the
   // shared empty track get their own first.
   enterBlock(place, block, mix) {
@@ -333,7 +370,7 @@ export class TrackerDocument {
       return { done: false, refusal: `a block of ${block.rows} rows and ${block.columns} columns does not fit a position`,
         keptNotes: [] };
     }
-    new Uint8Array(core.memory.buffer, core.tk_block_values(), block.rows * block.columns).set(block.values);
+    new Uint8Array(core.memory.buffer, address(core.tk_block_values()), block.rows * block.columns).set(block.values);
     return this.result(core.tk_enter_block(...TrackerDocument.placeArguments(place), mix ? 1 : 0));
   }
 
@@ -353,7 +390,7 @@ export class TrackerDocument {
   // number; the empty track 0 counts none.
   trackPlaces() {
     const count = this.core.tk_track_places();
-    const bytes = new Uint8Array(this.core.memory.buffer, this.core.tk_output(), 2 * count);
+    const bytes = new Uint8Array(this.core.memory.buffer, address(this.core.tk_output()), 2 * count);
     return Array.from({ length: count }, (_, track) => bytes[2 * track] | (bytes[2 * track + 1] << 8));
   }
 
@@ -368,6 +405,22 @@ export class TrackerDocument {
   setInstrumentField(i, fieldName, value) {
     const field = fieldNumber(this.table.names.instrument, fieldName, 'instrument');
     return this.result(this.core.tk_set_instrument_field(i, field, Number(value)));
+  }
+
+  // Instrument k of another song's bytes added as a new instrument, its
+  // sequence rewritten for this song's version where that differs.
+  takeInstrument(bytes, k) { return this.result(this.core.tk_take_instrument(putInput(this.core, bytes), k)); }
+
+  // A sequence row's waveform (the number fields().names gives it); a square
+  // with no width before it gets an even one in a free command.
+  chooseSequenceWaveform(i, row, waveform) {
+    return this.result(this.core.tk_choose_sequence_waveform(i, row, waveform));
+  }
+
+  // What instrument i's values do, in words: { square, filter, sequence,
+  // rows: [one per sequence row] }, '' where there is nothing to say.
+  instrumentNotes(i) {
+    return JSON.parse(this.text(this.core.tk_instrument_notes(i)));
   }
 
   insertSequenceRow(i, row) { return this.result(this.core.tk_insert_sequence_row(i, row)); }
@@ -426,5 +479,34 @@ export class TrackerDocument {
     const done = Boolean(this.core.tk_redo());
     if (done) this.changed();
     return done;
+  }
+
+  // Why the last undo or redo failed though there was a step: a step of a
+  // kept history that makes no song, dropped with those beyond it; '' else.
+  historyRefusal() { return this.text(this.core.tk_history_refusal()); }
+
+  // Where the edits from now on are made ({ position, voice, row, column },
+  // the cursor); each undo step keeps it.
+  setPlace(place) {
+    this.core.tk_set_place(...TrackerDocument.placeArguments(place));
+  }
+
+  // The place of the step the last undo or redo took.
+  stepPlace() {
+    const [position, voice, row, column] = [0, 1, 2, 3].map((what) => this.core.tk_step_place(what));
+    return { position, voice, row, column };
+  }
+
+  // The undo history in its stored form (editor/SongHistory.h), its newest
+  // steps within a megabyte: a Uint8Array to keep.
+  history() {
+    return outputBytes(this.core, this.core.tk_history());
+  }
+
+  // A kept history read back as the history of the song open now:
+  // { ok, error }; refused, the history stays as it was.
+  restoreHistory(bytes) {
+    if (!this.core.tk_restore_history(putInput(this.core, bytes))) return { ok: false, error: this.text() };
+    return { ok: true, error: '' };
   }
 }

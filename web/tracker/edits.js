@@ -1,10 +1,13 @@
 // The edits made in the pattern, through the core's rules of entry (notes,
 // digits, note-offs, clearing, pasting, each one undo step): the cursor
-// goes where the core says.  Each returns whether the edit was made and
-// says why when it was not.  Main thread.
-import { cursorArea, moveDownByStep, selectionArea, transposeArea } from './cursor.js';
-import { report, showMessage } from './messages.js';
-import { cursorTrack, doc, state } from './state.js';
+// goes where the core says.  Blocks go through the system's clipboard as
+// text, so they paste into any tab.  Undo and redo take the cursor to the
+// step's place.  Each returns whether the edit was made and says why when
+// it was not.  Main thread.
+import { cursorArea, keepCursorInSong, moveDownByStep, selectionArea, transposeArea } from './cursor.js';
+import { columns } from './fields.js';
+import { report, showError, showMessage } from './messages.js';
+import { VOICES, clamp, cursorTrack, doc, state } from './state.js';
 
 // A made entry moves the cursor where the core says.
 function moved(result) {
@@ -47,21 +50,66 @@ export function deleteRowAbove() {
   return true;
 }
 
-export function copy(cut) {
+// The block (or the field) to the page's clipboard and, as text, to the
+// system's; where the system refuses it, the page's own still pastes.
+export async function copy(cut) {
   const area = selectionArea() ?? cursorArea();
   const result = cut ? doc().cutBlock(area) : doc().copyBlock(area);
   if (!report(result)) return false;
-  state.clipboard = result.block;
-  showMessage(`${cut ? 'Cut' : 'Copied'} ${area.rows} row(s) × ${area.columns} field(s).`);
+  state.clipboard = { ...result.block, shared: false };
+  const text = doc().blockText();
+  const what = `${cut ? 'Cut' : 'Copied'} ${area.rows} row(s) × ${area.columns} field(s)`;
+  try {
+    await navigator.clipboard.writeText(text);
+    state.clipboard.shared = true;
+    showMessage(`${what}, also to the system's clipboard as text.`);
+  } catch (error) {
+    showMessage(`${what} within this page: the system's clipboard refused it (${error.message}).`);
+  }
   return true;
 }
 
-export function paste(mix) {
+// The block on the system's clipboard, whichever tab or program put it
+// there; text that is no block is refused with the reason.  Where the
+// clipboard cannot be read, or never took the block copied in this page,
+// that block.
+export async function paste(mix) {
+  let text = null;
+  let unread = '';
+  try {
+    text = await navigator.clipboard.readText();
+  } catch (error) {
+    unread = error.message;
+  }
+  if (text !== null) {
+    const read = doc().readBlockText(text);
+    if (read.done) return report(doc().enterClipboard(state.cursor, mix));
+    if (!state.clipboard || state.clipboard.shared) {
+      showError(`The clipboard holds no block: ${read.refusal}.`);
+      return false;
+    }
+  }
   if (!state.clipboard) {
-    showMessage('Nothing copied yet.');
+    showMessage(`Nothing copied yet (the system's clipboard cannot be read: ${unread}).`);
     return false;
   }
   return report(doc().enterBlock(state.cursor, state.clipboard, mix));
+}
+
+// Undone or redone, the cursor goes where the step was made.
+export function undoStep(redo) {
+  if (!(redo ? doc().redo() : doc().undo())) {
+    const refusal = doc().historyRefusal();
+    showMessage(refusal ? `${refusal[0].toUpperCase()}${refusal.slice(1)}.` : `Nothing to ${redo ? 'redo' : 'undo'}.`);
+    if (refusal) doc().changed(); // the steps dropped change the undo buttons
+    return false;
+  }
+  // A place read back from a kept history is checked as any other.
+  const place = doc().stepPlace();
+  state.cursor = { ...place, voice: clamp(place.voice, 0, VOICES - 1), column: clamp(place.column, 0, columns.length - 1) };
+  state.selection = null;
+  keepCursorInSong();
+  return true;
 }
 
 export function transpose(semitones) {

@@ -1,15 +1,19 @@
-// Files and documents: opening songs and sources (a file, a drop, the
-// disk's songs, a link), saving and exporting them, and the record of the
-// song being edited that the browser keeps for this tab.  Opening changes
-// the state; the caller draws it.  Main thread.
+// Files: opening songs and sources (a file, a drop, the disk's songs, a
+// link), each as a new document beside the others (documents.js), saving
+// and exporting them, and the start: a link, else the document kept for
+// this tab.  Opening changes the state; the caller draws it.  Main thread.
 import { diskSongs } from './core.js';
+import { beginDocument, documentOpened, restoreKept, storeSession } from './documents.js';
 import { $ } from './dom.js';
-import { showMessage } from './messages.js';
+import { linkFragment, songOfFragment } from './links.js';
+import { showError, showMessage } from './messages.js';
 import { stop } from './sound.js';
 import { doc, state } from './state.js';
-import { linkFragment, songOfFragment } from './store.js';
 
-function isText(bytes) {
+export { storeSession };
+
+// The bytes as UTF-8 text, or null where they are none.
+export function isText(bytes) {
   if (bytes.includes(0)) return null;
   try {
     return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
@@ -19,27 +23,30 @@ function isText(bytes) {
 }
 
 // Opens bytes that are a song the player takes or a source the reader
-// takes; otherwise says why and leaves the song being edited as it is.  The
-// probe document tries them first, so a failure changes nothing.
-function openAny(bytes, name) {
+// takes as a new document (name: the file's, or null for the song's own);
+// otherwise says why and leaves the song being edited as it is.  The probe
+// document tries them first, so a failure changes nothing.
+function openAny(bytes, name, documentName = name) {
   const probe = state.probe;
   const asSong = probe.openBytes(bytes);
   if (asSong.ok && !probe.refusal()) {
+    beginDocument(documentName);
     doc().openBytes(bytes);
     return true;
   }
   const text = isText(bytes);
   const asSource = text === null ? null : probe.openSource(text);
   if (asSource?.ok) {
+    beginDocument(documentName);
     doc().openSource(text);
     return true;
   }
   if (asSource && (/\.zsrc$/i.test(name) || !/\.zlk$/i.test(name))) {
     const where = asSource.line > 0 ? `${name}:${asSource.line}:${asSource.column}` : name;
-    showMessage(`${where}: ${asSource.error}. The song being edited stays as it was.`);
+    showError(`${where}: ${asSource.error}. The song being edited stays as it was.`);
   } else {
     const reason = asSong.ok ? probe.refusal() : asSong.error;
-    showMessage(`${name} is neither a song the player takes (${reason}) nor a song source. The song being edited stays as it was.`);
+    showError(`${name} is neither a song the player takes (${reason}) nor a song source. The song being edited stays as it was.`);
   }
   return false;
 }
@@ -52,19 +59,40 @@ export function opened(name, file) {
   state.instrument = doc().info().instruments > 0 ? 1 : 0;
   state.sequenceRow = 0;
   state.subsong = 0;
+  documentOpened();
   stop();
   showMessage(`Opened ${name}.`);
 }
 
+// A new document, kept once it is changed.
 export function newSong() {
+  beginDocument(null, { keptAtOnce: false });
   doc().newSong();
   opened('a new song', null);
 }
 
-// handle: the file system's own, when the file came through its dialog or a drop.
+const byteCount = (count) => count.toLocaleString('en');
+
+// Why a file is not read at all: larger than the largest song (or song
+// source); '' for one to read.  Its size is known before it is read.
+export function tooLargeToRead(file) {
+  const asSong = /\.zlk$/i.test(file.name);
+  const limit = asSong ? doc().largestSong : doc().largestSource;
+  if (file.size <= limit) return '';
+  return `${file.name} is ${byteCount(file.size)} bytes long, more than the ${byteCount(limit)} of the largest ` +
+    `${asSong ? 'song' : 'song source'}`;
+}
+
+// handle: the file system's own, when the file came through its dialog or a
+// drop.
 export async function openFile(file, handle = null) {
+  const tooLarge = tooLargeToRead(file);
+  if (tooLarge) {
+    showError(`${tooLarge}: it is not opened. The song being edited stays as it was.`);
+    return;
+  }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  if (openAny(bytes, file.name)) opened(file.name, { name: file.name, handle, kind: /\.zsrc$/i.test(file.name) ? 'zsrc' : 'zlk' });
+  if (openAny(bytes, file.name, file.name.replace(/\.(zlk|zsrc)$/i, ''))) opened(file.name, { name: file.name, handle, kind: /\.zsrc$/i.test(file.name) ? 'zsrc' : 'zlk' });
 }
 
 export async function chooseFile() {
@@ -75,19 +103,19 @@ export async function chooseFile() {
       });
       await openFile(await handle.getFile(), handle);
     } catch (error) {
-      if (error.name !== 'AbortError') showMessage(`Could not open the file: ${error.message}`);
+      if (error.name !== 'AbortError') showError(`Could not open the file: ${error.message}`);
     }
   } else {
     $('file-input').click();
   }
 }
 
-function baseName() {
+export function baseName() {
   const name = state.file?.name?.replace(/\.(zlk|zsrc)$/i, '') || doc().info().name || 'song';
   return name.replace(/[^\w.-]+/g, '_');
 }
 
-function download(bytes, name, type) {
+export function download(bytes, name, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const link = document.createElement('a');
   link.href = url;
@@ -109,14 +137,10 @@ export async function save(kind) {
       showMessage(`Saved ${file.name}.`);
       return;
     } catch (error) {
-      showMessage(`Could not write ${file.name} (${error.message}); it comes as a download instead.`);
+      showError(`Could not write ${file.name} (${error.message}); it comes as a download instead.`);
     }
   }
   download(bytes, `${baseName()}.${kind}`, kind === 'zsrc' ? 'text/plain' : 'application/octet-stream');
-}
-
-export function exportWav() {
-  download(doc().wav(), `${baseName()}.wav`, 'audio/wav');
 }
 
 export async function share() {
@@ -136,20 +160,20 @@ export async function share() {
 export async function openLink() {
   let bytes;
   try {
-    bytes = await songOfFragment(location.hash);
+    bytes = await songOfFragment(location.hash, doc().largestSong);
   } catch (error) {
     history.replaceState(null, '', location.pathname + location.search);
-    showMessage(`${error.message} The song being edited stays as it was.`);
+    showError(`${error.message} The song being edited stays as it was.`);
     return false;
   }
   if (!bytes) return false;
   history.replaceState(null, '', location.pathname + location.search);
   const probe = state.probe.openBytes(bytes);
   if (!probe.ok || state.probe.refusal()) {
-    showMessage(`The link's song is not one the player takes (${probe.ok ? state.probe.refusal() : probe.error}). The song being edited stays as it was.`);
+    showError(`The link's song is not one the player takes (${probe.ok ? state.probe.refusal() : probe.error}). The song being edited stays as it was.`);
     return false;
   }
-  await state.store?.startNewRecord();
+  beginDocument(null);
   doc().openBytes(bytes);
   opened('the song of the link', null);
   return true;
@@ -162,7 +186,7 @@ export async function loadDiskSongs(onOpened) {
   try {
     songs = await diskSongs();
   } catch (error) {
-    showMessage(`The disk's songs are not on the site (${error.message}).`);
+    showError(`The disk's songs are not on the site (${error.message}).`);
   }
   for (const song of songs) select.add(new Option(song.name, song.file));
   select.addEventListener('change', async () => {
@@ -170,41 +194,24 @@ export async function loadDiskSongs(onOpened) {
     select.value = '';
     if (!file) return;
     const response = await fetch(file);
-    if (!response.ok) return showMessage(`The disk's song ${file} is not on the site.`);
+    if (!response.ok) return showError(`The disk's song ${file} is not on the site.`);
     const bytes = new Uint8Array(await response.arrayBuffer());
     const name = file.replace(/^.*\//, '');
-    if (!openAny(bytes, name)) return;
+    if (!openAny(bytes, name, null)) return;
     opened(name, { name, handle: null, kind: 'zlk' });
     onOpened();
   });
 }
 
-// --- The record the browser keeps --------------------------------------------------
+// --- The start ---------------------------------------------------------------------
 
-export function storeSession() {
-  if (!state.store) return;
-  state.store.save({
-    bytes: doc().bytes(),
-    cursor: { ...state.cursor },
-    instrument: state.instrument,
-    octave: state.octave,
-    editStep: state.editStep,
-    fileName: state.file?.name ?? null,
-  }).catch((error) => showMessage(`The song could not be kept in the browser: ${error.message}`));
-}
-
-// The song of a link, else this tab's record (or the newest), else a new song.
+// The song of a link, else this tab's document (or the newest no other tab
+// has open), else a new song.
 export async function restoreOrStart() {
   if (location.hash && await openLink()) return;
-  const record = await state.store?.restore().catch(() => null);
-  if (record && doc().openBytes(record.bytes).ok) {
-    state.file = record.fileName ? { name: record.fileName, handle: null, kind: 'zlk' } : null;
-    Object.assign(state.cursor, record.cursor);
-    state.instrument = record.instrument ?? 1;
-    state.octave = record.octave ?? state.octave;
-    state.editStep = record.editStep ?? state.editStep;
-    return;
-  }
+  if (await restoreKept()) return;
   // The first start: a new song with one instrument, the cursor on voice 1's first row.
+  beginDocument(null, { keptAtOnce: false });
   doc().newSong();
+  documentOpened();
 }

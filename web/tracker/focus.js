@@ -1,7 +1,9 @@
 // The pattern keeps the keyboard.  A control used with the pointer (a
 // button, a check box, a list, the screen piano, the order list) gives the
-// keys back to the pattern at once; a field being typed in keeps them until
-// Enter (done) or Escape (its value as it was) gives them back.  A control
+// keys back to the pattern at once, except within a panel or the
+// instrument editor, which take the keys themselves; a field being typed in
+// keeps them until Enter (done) or Escape (its value as it was) gives them
+// back.  A control
 // reached with the keyboard (Tab) keeps what it takes (Space and Enter
 // press a button), so that the keyboard reaches everything.  Main thread.
 import { $ } from './dom.js';
@@ -11,6 +13,10 @@ const pattern = $('pattern');
 let pointerUsed = false;
 // What a field held when it took the focus, for Escape.
 const valueAtFocus = new WeakMap();
+
+// A part of the page that takes the keys itself when clicked (the
+// instrument editor, whose piano plays its instrument) keeps them.
+const KEEPS_KEYS = 'dialog, [data-keeps-keys]';
 
 // Fields that take typing: text and number inputs, text areas.
 export function takesTyping(element) {
@@ -31,7 +37,7 @@ export function focusPattern() {
 function handBack(event) {
   if (!pointerUsed) return;
   const active = document.activeElement;
-  if (!active || active === pattern || takesTyping(active) || active.closest('dialog')) return;
+  if (!active || active === pattern || takesTyping(active) || active.closest(KEEPS_KEYS)) return;
   // A drop-down list just clicked is open: it hands back once chosen from.
   if (event.type === 'click' && isDropDown(active)) return;
   focusPattern();
@@ -46,7 +52,7 @@ export function keyTarget() {
   const afterPointer = pointerUsed;
   pointerUsed = false;
   let active = document.activeElement ?? document.body;
-  if (afterPointer && active !== pattern && !takesTyping(active) && !active.closest('dialog')) {
+  if (afterPointer && active !== pattern && !takesTyping(active) && !active.closest(KEEPS_KEYS)) {
     focusPattern();
     active = pattern;
   }

@@ -8,17 +8,18 @@ import { $ } from './dom.js';
 import { enterDigit, enterNote } from './edits.js';
 import { fieldOf } from './fields.js';
 import { openFile, storeSession } from './files.js';
-import { handBackByKey, keyTarget, listenToFocus } from './focus.js';
+import { focusPattern, handBackByKey, keyTarget, listenToFocus } from './focus.js';
 import { OCTAVES, actionOf, hexDigit, pianoSemitone } from './keys.js';
 import { listenToMidi } from './midi.js';
 import { audition, release, releaseAll, resumeOnGesture } from './sound.js';
 import { MOST_EDIT_STEP, clamp, state } from './state.js';
 import { update } from './update.js';
+import { instrumentEditorHasKeys } from './views/instruments.js';
 import { placeAt } from './views/pattern.js';
 
 // Keys that work from anywhere on the page, even in a text field.
 const EVERYWHERE = new Set(['save-source', 'save-song', 'open', 'help', 'play-song', 'play-position', 'play-cursor',
-  'stop', 'follow', 'octave-down', 'octave-up', 'step-down', 'step-up']);
+  'stop', 'follow', 'octave-down', 'octave-up', 'step-down', 'step-up', 'instrument-editor']);
 const MOVES = new Set(['up', 'down', 'left', 'right', 'page-up', 'page-down', 'first-row', 'last-row']);
 const REPEATED = new Set(['undo', 'redo', 'transpose-up', 'transpose-down', 'transpose-octave-up',
   'transpose-octave-down', 'previous-instrument', 'next-instrument', 'track-up', 'track-down', 'voice-transpose-up',
@@ -36,10 +37,10 @@ function noteOf(semitone) {
 }
 
 // A note played in: heard on the cursor's voice, and written in edit mode
-// on the note column.
+// on the note column, unless the instrument editor has the keyboard.
 function playNote(note, source) {
   audition(note, source);
-  if (state.editMode && state.cursor.column === 0) enterNote(note);
+  if (state.editMode && state.cursor.column === 0 && !instrumentEditorHasKeys(document.activeElement)) enterNote(note);
   update(true);
 }
 
@@ -48,6 +49,27 @@ function playNote(note, source) {
 export function pressPianoKey(semitone, source) {
   const note = noteOf(semitone);
   if (note) playNote(note, source);
+}
+
+// While the instrument editor has the keyboard, the piano plays its
+// instrument, even from one of its switches; Escape gives the keys back to
+// the pattern.
+function keyInInstrumentEditor(event) {
+  const semitone = pianoSemitone(event);
+  if (semitone !== undefined) {
+    event.preventDefault();
+    if (!event.repeat) pressPianoKey(semitone, event.code);
+    return true;
+  }
+  // The pattern's hex digits write nothing from here.
+  if (!actionOf(event) && hexDigit(event) >= 0) {
+    event.preventDefault();
+    return true;
+  }
+  if (actionOf(event) !== 'deselect') return false;
+  event.preventDefault();
+  focusPattern();
+  return true;
 }
 
 // Notes from a MIDI keyboard play and enter as the computer's keys do.
@@ -93,14 +115,17 @@ function keyOnPattern(event, action) {
 }
 
 function onKeyDown(event) {
-  // The help panel takes only its own key; Escape closes it as any dialog.
-  if (event.target.closest?.('dialog')) {
-    if (actionOf(event) === 'help') {
+  // A panel (help, documents) takes only its own key, which closes it;
+  // Escape closes it as any dialog.
+  const panel = event.target.closest?.('dialog');
+  if (panel) {
+    if (actionOf(event) === panel.id) {
       event.preventDefault();
-      run('help');
+      run(panel.id);
     }
     return;
   }
+  if (instrumentEditorHasKeys(event.target) && keyInInstrumentEditor(event)) return;
   const where = keyTarget();
   if (handBackByKey(event, where)) return;
   let action = actionOf(event);
@@ -150,6 +175,7 @@ function listenToPattern() {
     dragging = false;
   });
   pattern.addEventListener('wheel', (event) => {
+    if (Math.abs(event.deltaX) > Math.abs(event.deltaY)) return; // sideways: the voices scroll
     event.preventDefault();
     move(Math.sign(event.deltaY) * (event.shiftKey ? PAGE_ROWS : 1), 0, false);
     update();

@@ -1,7 +1,7 @@
 // The sound: an audio context with the worklet playing the document's
 // bytes, notes auditioned while keys are held, and the row the listener
 // hears followed on the animation frames.  Main thread.
-import { showMessage } from './messages.js';
+import { showError } from './messages.js';
 import { doc, muteMask, state } from './state.js';
 
 const SAMPLE_RATE = 44100;
@@ -17,7 +17,14 @@ export function listenToHeard(views) {
   heardViews = views;
 }
 
-// The sound starts inside a gesture (a key or a click), as browsers ask.
+// The sound is prepared as the page starts (the context, the worklet and
+// its instance of the core), so that a first note only has to let the
+// context run: browsers hold it suspended until the first gesture on the
+// page (a key or a click), which resumes it (resumeOnGesture).
+export function prepareSound() {
+  startAudio();
+}
+
 function startAudio() {
   if (state.audio) return state.audio;
   const context = new AudioContext({ sampleRate: SAMPLE_RATE, latencyHint: 'interactive' });
@@ -31,14 +38,13 @@ function startAudio() {
     audio.node.connect(context.destination);
     sendSong();
     audio.node.port.postMessage({ mute: muteMask() });
-  })().catch((error) => showMessage(`The sound did not start: ${error.message}`));
+  })().catch((error) => showError(`The sound did not start: ${error.message}`));
   state.audio = audio;
-  context.resume();
   requestAnimationFrame(followHeard);
   return audio;
 }
 
-// Sound started without a gesture (by MIDI) waits for the first one.
+// Sound asked for without a gesture (by MIDI) waits for the first one.
 export function resumeOnGesture() {
   if (state.audio?.context.state === 'suspended') state.audio.context.resume();
 }
@@ -53,9 +59,24 @@ export function sendSong() {
   if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
   const loop = playing?.loopPosition ?? -1;
   const version = `${doc().changes}/${loop}`;
-  if (audio.sent === version) return;
+  // A song the player refuses stays here: the status line says why, and the
+  // worklet plays on from the last version it took.
+  if (audio.sent === version || doc().refusal()) return;
   audio.sent = version;
   audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
+}
+
+// After an edit: the new bytes go in a task of their own, so that a key's
+// row is drawn first; a burst of edits sends once.
+let sendAsked = false;
+
+export function sendSongSoon() {
+  if (sendAsked) return;
+  sendAsked = true;
+  setTimeout(() => {
+    sendAsked = false;
+    sendSong();
+  });
 }
 
 // Messages go once the worklet is there, in the order given.
@@ -72,7 +93,7 @@ function heardFromWorklet(data) {
     const loop = state.playing?.loopPosition ?? -1;
     if (loop >= 0) data.heard.position = loop;
   } else if (data.error) {
-    showMessage(`The player refuses the song: ${data.error}`);
+    showError(`The player refuses the song: ${data.error}`);
   }
 }
 
@@ -165,4 +186,17 @@ export function release(source) {
 
 export function releaseAll() {
   for (const source of [...state.heldKeys.keys()]) release(source);
+}
+
+// 16-bit samples at the song's rate played once, beside whatever plays: an
+// instrument heard before it is taken.
+export function playSamples(samples) {
+  const { context } = startAudio();
+  const buffer = context.createBuffer(1, samples.length, SAMPLE_RATE);
+  const channel = buffer.getChannelData(0);
+  for (let i = 0; i < samples.length; i++) channel[i] = samples[i] / 32768;
+  const source = context.createBufferSource();
+  source.buffer = buffer;
+  source.connect(context.destination);
+  source.start();
 }

@@ -2,11 +2,12 @@
 // sound and to the browser's storage.  Main thread.
 import { keepCursorInSong } from './cursor.js';
 import { storeSession } from './files.js';
-import { sendSong } from './sound.js';
+import { sendSongSoon } from './sound.js';
 import { doc, state } from './state.js';
 import { drawInstruments } from './views/instruments.js';
 import { drawOrder } from './views/order.js';
 import { drawPattern } from './views/pattern.js';
+import { drawPiano } from './views/piano.js';
 import { drawSettings } from './views/settings.js';
 import { drawStatus, drawUndo, drawWarnings } from './views/status.js';
 
@@ -21,11 +22,14 @@ export function update(onlyRows = false) {
     keepCursorInSong();
     if (onlyRows) drawRowEdit();
     else drawSong();
-    sendSong();
+    sendSongSoon();
     storeSession();
   }
   drawPattern();
   drawStatus();
+  drawPiano();
+  // The next edit is made here: its undo step keeps the place.
+  doc().setPlace(state.cursor);
 }
 
 export function drawSong() {

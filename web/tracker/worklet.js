@@ -16,7 +16,7 @@
 //               { error: text } when the player refuses a version.
 // processorOptions: { module, messages }: messages (optional) are taken in
 // before the first quantum, as an offline capture needs them.
-import { outputText, putInput, startTrackerNow } from './core.js';
+import { address, outputText, putInput, startTrackerNow } from './core.js';
 
 const REPORT_FRAMES = 882; // 20 ms at 44,100 Hz
 
@@ -81,7 +81,7 @@ class TrackerProcessor extends AudioWorkletProcessor {
     const frames = core.tk_player_render(out.length);
     const memory = core.memory.buffer;
     if (!this.samples || this.samples.buffer !== memory) {
-      this.samples = new Int16Array(memory, core.tk_player_samples(), out.length);
+      this.samples = new Int16Array(memory, address(core.tk_player_samples()), out.length);
     }
     for (let i = 0; i < frames; i++) out[i] = this.samples[i] / 32768;
     if (this.loaded !== null) {

@@ -42,6 +42,7 @@ export function drawStatus() {
   setValue($('octave'), state.octave);
   setValue($('edit-step'), state.editStep);
   $('edit-mode').checked = state.editMode;
+  $('touch-edit').setAttribute('aria-pressed', String(state.editMode));
   $('follow').checked = state.follow;
   document.body.classList.toggle('editing', state.editMode);
   markOrder();
@@ -54,6 +55,9 @@ export function drawUndo() {
   redo.disabled = !doc().canRedo();
   undo.textContent = doc().canUndo() ? `Undo ${doc().undoLabel()}` : 'Undo';
   redo.textContent = doc().canRedo() ? `Redo ${doc().redoLabel()}` : 'Redo';
+  // The buttons keep their width; a label cut short is whole in the tip.
+  undo.title = `${undo.textContent} (Ctrl+Z)`;
+  redo.title = `${redo.textContent} (Ctrl+Shift+Z, Ctrl+Y)`;
 }
 
 export function drawWarnings() {
