@@ -43,19 +43,13 @@ export function resumeOnGesture() {
   if (state.audio?.context.state === 'suspended') state.audio.context.resume();
 }
 
-// The worklet plays the document's bytes; while one position plays, a song
-// of that position alone, which it loops without a seam.  Either replaces
-// the song playing in place.
+// The worklet plays the document's bytes; a new version replaces the song
+// playing in place (a looped position loops on).
 export function sendSong() {
   const audio = state.audio;
-  if (!audio?.node) return;
-  const playing = state.playing;
-  if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
-  const loop = playing?.loopPosition ?? -1;
-  const version = `${doc().changes}/${loop}`;
-  if (audio.sent === version) return;
-  audio.sent = version;
-  audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
+  if (!audio?.node || audio.sent === doc().changes) return;
+  audio.sent = doc().changes;
+  audio.node.port.postMessage({ song: doc().bytes(), changes: doc().changes });
 }
 
 // Messages go once the worklet is there, in the order given.
@@ -68,9 +62,6 @@ function heardFromWorklet(data) {
   if (data.heard) {
     state.heardQueue.push(data);
     if (state.heardQueue.length > MOST_REPORTS_WAITING) state.heardQueue.shift();
-    // The looped position's song has that position alone.
-    const loop = state.playing?.loopPosition ?? -1;
-    if (loop >= 0) data.heard.position = loop;
   } else if (data.error) {
     showMessage(`The player refuses the song: ${data.error}`);
   }
@@ -115,11 +106,11 @@ function followHeard() {
   heardViews.row(state.follow);
 }
 
-// message: { play: subsong } or { playFrom: { position, row } }; with a
-// loop position, that position alone, again and again.
-export function play(message, loopPosition = -1) {
+// message: { play: subsong }, { playFrom: { position, row } } or
+// { playPosition: position } (that position again and again).
+export function play(message) {
   state.heardQueue = [];
-  state.playing = { loopPosition, started: false };
+  state.playing = { started: false };
   startAudio();
   sendSong();
   toWorklet(message);
