@@ -249,11 +249,6 @@ TK_EXPORT(tk_wav_piece) int32_t tk_wav_piece(int32_t frames);
 // argument is out of range.
 TK_EXPORT(tk_instrument_sound) int32_t tk_instrument_sound(int32_t instrument, int32_t note, int32_t frames);
 
-// The song with its order list cut to one position (restart 0, no
-// subsongs) into the output: played, it loops that position, as a tracker
-// plays a pattern, without a seam.  0 for no such position.
-TK_EXPORT(tk_position_loop) int32_t tk_position_loop(int32_t position);
-
 // --- The player ------------------------------------------------------------------
 
 // The input's size bytes as the song to play: the first load stands still
@@ -268,6 +263,10 @@ TK_EXPORT(tk_player_play_from) int32_t tk_player_play_from(int32_t position, int
 // The one row, as the song plays it, and then silence: the player stops
 // where the next row would begin.
 TK_EXPORT(tk_player_play_row) int32_t tk_player_play_row(int32_t position, int32_t row);
+// The position from its first row over and over, as a tracker plays a
+// pattern, without a seam; started as play_from starts it.  A version
+// loaded while it plays loops it on (its last position if it has lost it).
+TK_EXPORT(tk_player_play_position) int32_t tk_player_play_position(int32_t position);
 TK_EXPORT(tk_player_stop) void tk_player_stop();
 TK_EXPORT(tk_player_audition) int32_t tk_player_audition(int32_t voice, int32_t note, int32_t instrument);
 TK_EXPORT(tk_player_release) int32_t tk_player_release(int32_t voice);
@@ -277,8 +276,9 @@ TK_EXPORT(tk_player_mute) int32_t tk_player_mute(int32_t mask);
 constexpr int32_t kTrackerRenderFrames = 4096;
 TK_EXPORT(tk_player_render) int32_t tk_player_render(int32_t frames);
 TK_EXPORT(tk_player_samples) const int16_t* tk_player_samples();
-// The row heard, and the frame (counted from the player's first render) at
-// which it begins to sound.
+// The row heard as of the last frame rendered (position and row -1 while
+// none is: stopped, or not yet begun), and the frame (counted from the
+// player's first render) at which it began.
 TK_EXPORT(tk_player_playing) int32_t tk_player_playing();
 TK_EXPORT(tk_player_position) int32_t tk_player_position();
 TK_EXPORT(tk_player_row) int32_t tk_player_row();

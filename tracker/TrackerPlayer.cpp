@@ -8,107 +8,76 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace {
 
 // The player.  Songs loop for ever, as a tracker plays them.
 zelk_song* Player = nullptr;
-std::vector<uint8_t> PlayerBytes; // the version playing
 unsigned PlayerMute = 0;
 int16_t Samples[kTrackerRenderFrames];
 bool Playing = false;
-double FramesRendered = 0;
+double FramesRendered = 0; // since the player's first render
 
-// libzelk renders in blocks of 40 ms, 2 x multiplier ticks each, and tells
-// where the song stands as of a block's last tick.  A row begins on a tick:
-// the rows before went at their speed, so the heard row's first tick (and
-// from it its first frame) follows from where the row before began.
-constexpr int32_t kBlockFrames = ZELK_DEFAULT_SAMPLE_RATE * 2 / 50;
-int32_t Multiplier = 1;
-int32_t BlockLeft = 0;   // frames of the block being handed out; 0: the next render starts one
-long long BlockTick = 0; // the block's first tick, counted from the start
-long long NextBlockTick = 0;
-double BlockFrame = 0;   // the block's first frame, as FramesRendered counts
-zelk_playback Heard{};   // as of the last block's last tick
-long long HeardTick = 0; // the tick the heard row began on
+// The heard row, as libzelk notes where each row begins in the frames it
+// gives; position -1 before the first.
+zelk_row_start RowStarts[ZELK_MAX_ROW_STARTS];
+int32_t HeardPosition = -1;
+int32_t HeardRow = -1;
 double HeardFrame = 0;
 
-// One row played alone: from its first frame for as many ticks as its speed
-// (read once the first block has begun), then the player stops.
+// One row played alone: the player stops where the next row begins.
 bool RowAlone = false;
-double RowStart = 0;
-int32_t RowTicks = 0;
+bool RowBegun = false;
 
-// Starting to play opens the version playing afresh: a song started again
-// keeps its mixer's phases and noise, so only a fresh one sounds as
-// `zelk render` from the start or from a row.
-// Starting, jumping and stopping drop the rest of the block: the next one
-// starts afresh at tick 0, and its row with it.
-void Restarted()
+void Forget()
 {
     RowAlone = false;
-    BlockLeft = 0;
-    NextBlockTick = 0;
-    Heard.position = -1;
+    HeardPosition = -1;
+    HeardRow = -1;
 }
 
-void ReadMultiplier()
+// The song from subsong's start, as newly opened: only a fresh start sounds
+// as `zelk render` from the start or from a row.
+bool Restart(int32_t subsong)
 {
-    zelk_info info{};
-    zelk_get_info(Player, &info);
-    Multiplier = std::max(info.ticks_per_second / 50, 1);
-}
-
-// Where the block just begun left the song; the heard row's first frame.
-void BlockBegun()
-{
-    zelk_playback now{};
-    zelk_get_playback(Player, &now);
-    if (now.position != Heard.position || now.row != Heard.row) {
-        // The song stands on the row of the next tick: one whose row ran
-        // out on the block's last tick stands on a row that begins after it.
-        const bool first = Heard.position < 0;
-        const long long from = first ? BlockTick : HeardTick;
-        const int32_t speed = first ? now.speed : Heard.speed;
-        const long long end = BlockTick + 2 * Multiplier;
-        long long start = BlockTick; // where the rows did not go at their pace (a jump, a new speed)
-        if (speed > 0) {
-            const long long paced = from + (end - from) / speed * speed;
-            if (paced >= BlockTick && (first || paced > HeardTick)) start = paced;
-        }
-        HeardTick = start;
-        HeardFrame =
-            BlockFrame + static_cast<double>((start - BlockTick) * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
-    }
-    Heard = now;
-}
-
-// While a row plays alone: silence from where the next row would begin in
-// the frames just rendered, and the player stopped there.
-void EndTheRow(int32_t frames)
-{
-    if (Heard.position < 0) return;
-    if (RowTicks == 0) RowTicks = std::max(Heard.speed, 1);
-    const double end = RowStart + static_cast<double>(RowTicks * (ZELK_DEFAULT_SAMPLE_RATE / 50 / Multiplier));
-    if (end >= FramesRendered + frames) return;
-    const auto cut = static_cast<int32_t>(std::max(end - FramesRendered, 0.0));
-    std::fill(Samples + cut, Samples + frames, int16_t{0});
-    zelk_stop(Player);
-    Restarted();
-    Playing = false;
-}
-
-bool Reopen()
-{
-    zelk_song* fresh = zelk_open(PlayerBytes.data(), PlayerBytes.size(), nullptr, 0);
-    if (!fresh) return false;
-    zelk_close(Player);
-    Player = fresh;
-    zelk_set_passes(Player, 0);
-    zelk_set_mute_mask(Player, PlayerMute);
-    Restarted();
+    if (!Player || zelk_restart(Player, subsong) != ZELK_OK) return false;
+    Forget();
     return true;
+}
+
+// The song started at subsong 0 and jumped to the row, as `zelk render
+// --from` plays it, its position looped or not; stopped when there is no
+// such row.
+bool StartAt(int32_t position, int32_t row, bool looped = false)
+{
+    if (!Restart(0)) return false;
+    Playing =
+        (!looped || zelk_set_position_loop(Player, position) == ZELK_OK) && zelk_jump(Player, position, row) == ZELK_OK;
+    if (!Playing) zelk_stop(Player);
+    return Playing;
+}
+
+// The rows that began in the frames just rendered; while a row plays
+// alone, silence from where the next one begins.
+void FollowRows(int32_t given)
+{
+    const int count = zelk_get_row_starts(Player, RowStarts, ZELK_MAX_ROW_STARTS);
+    for (int k = 0; k < count; ++k) {
+        const zelk_row_start& start = RowStarts[k];
+        if (RowAlone) {
+            if (RowBegun) {
+                std::fill(Samples + start.frame, Samples + given, int16_t{0});
+                zelk_stop(Player);
+                Forget();
+                Playing = false;
+                return;
+            }
+            RowBegun = true;
+        }
+        HeardPosition = start.position;
+        HeardRow = start.row;
+        HeardFrame = FramesRendered + start.frame;
+    }
 }
 
 } // namespace
@@ -122,20 +91,18 @@ int32_t tk_player_load(int32_t size)
             Say(error);
             return 0;
         }
-    } else {
-        Player = zelk_open(bytes.data(), bytes.size(), error, sizeof error);
-        if (!Player) {
-            Say(error);
-            return 0;
-        }
-        zelk_set_passes(Player, 0);
-        zelk_set_mute_mask(Player, PlayerMute);
-        zelk_stop(Player);
-        Restarted();
-        Playing = false;
+        return 1;
     }
-    PlayerBytes.assign(bytes.begin(), bytes.end());
-    ReadMultiplier();
+    Player = zelk_open(bytes.data(), bytes.size(), error, sizeof error);
+    if (!Player) {
+        Say(error);
+        return 0;
+    }
+    zelk_set_passes(Player, 0);
+    zelk_set_mute_mask(Player, PlayerMute);
+    zelk_stop(Player);
+    Forget();
+    Playing = false;
     return 1;
 }
 
@@ -143,49 +110,42 @@ void tk_player_close()
 {
     zelk_close(Player);
     Player = nullptr;
-    PlayerBytes.clear();
     PlayerMute = 0;
     Playing = false;
     FramesRendered = 0;
-    Restarted();
-    Heard = {};
-    HeardTick = 0;
+    Forget();
     HeardFrame = 0;
 }
 
 int32_t tk_player_play(int32_t subsong)
 {
-    if (!Player || !Reopen() || zelk_select_subsong(Player, subsong) != ZELK_OK) return 0;
+    if (!Restart(subsong)) return 0;
     Playing = true;
     return 1;
 }
 
 int32_t tk_player_play_from(int32_t position, int32_t row)
 {
-    if (!Player || !Reopen()) return 0;
-    if (zelk_jump(Player, position, row) != ZELK_OK) {
-        zelk_stop(Player);
-        Restarted();
-        Playing = false;
-        return 0;
-    }
-    Playing = true;
-    return 1;
+    return StartAt(position, row) ? 1 : 0;
 }
 
 int32_t tk_player_play_row(int32_t position, int32_t row)
 {
-    if (!tk_player_play_from(position, row)) return 0;
+    if (!StartAt(position, row)) return 0;
     RowAlone = true;
-    RowStart = FramesRendered;
-    RowTicks = 0;
+    RowBegun = false;
     return 1;
+}
+
+int32_t tk_player_play_position(int32_t position)
+{
+    return StartAt(position, 0, true) ? 1 : 0;
 }
 
 void tk_player_stop()
 {
     if (Player) zelk_stop(Player);
-    Restarted();
+    Forget();
     Playing = false;
 }
 
@@ -209,24 +169,9 @@ int32_t tk_player_mute(int32_t mask)
 int32_t tk_player_render(int32_t frames)
 {
     frames = std::clamp(frames, 0, kTrackerRenderFrames);
-    int32_t given = 0;
-    // Rendered a block at a time, so as to know where each begins.
-    while (Player && given < frames) {
-        const bool begins = BlockLeft == 0;
-        if (begins) {
-            BlockLeft = kBlockFrames;
-            BlockTick = NextBlockTick;
-            NextBlockTick += 2 * Multiplier;
-            BlockFrame = FramesRendered + given;
-        }
-        const int got = zelk_render_s16(Player, Samples + given, std::min(frames - given, BlockLeft));
-        if (got <= 0) break;
-        if (begins) BlockBegun();
-        given += got;
-        BlockLeft -= got;
-    }
-    std::fill(Samples + given, Samples + frames, int16_t{0});
-    if (RowAlone) EndTheRow(frames);
+    const int got = Player ? std::max(zelk_render_s16(Player, Samples, frames), 0) : 0;
+    std::fill(Samples + got, Samples + frames, int16_t{0});
+    if (got > 0) FollowRows(got);
     FramesRendered += frames;
     return frames;
 }
@@ -243,12 +188,12 @@ int32_t tk_player_playing()
 
 int32_t tk_player_position()
 {
-    return Heard.position;
+    return HeardPosition;
 }
 
 int32_t tk_player_row()
 {
-    return Heard.row;
+    return HeardRow;
 }
 
 double tk_player_row_frame()

@@ -1,13 +1,11 @@
 // The exports that render the document's song whole, apart from the
-// player: the WAV file, an instrument's sound and one position's song.
+// player: the WAV file and an instrument's sound.
 #include "tracker/TrackerCore.h"
 
-#include "song/SongBytes.h"
 #include "tracker/TrackerState.h"
 #include "zelk/zelk.h"
 
 #include <algorithm>
-#include <string>
 #include <vector>
 
 namespace {
@@ -125,18 +123,4 @@ int32_t tk_instrument_sound(int32_t instrument, int32_t note, int32_t frames)
     zelk_close(song);
     if (!sounds) return 0;
     return SayBytes(samples.data(), 2 * samples.size());
-}
-
-int32_t tk_position_loop(int32_t position)
-{
-    const SongFile& song = TheDocument.Song();
-    if (position < 0 || static_cast<size_t>(position) >= song.positions.size()) return 0;
-    SongFile loop = song;
-    loop.positions = {song.positions[static_cast<size_t>(position)]};
-    loop.restartPosition = 0;
-    loop.subsongStarts.clear();
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!EncodeSong(loop, bytes, error)) return 0;
-    return SayBytes(bytes.data(), bytes.size());
 }

@@ -120,7 +120,7 @@ void Call(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
     case 15: tk_player_play_from(any(), any()); break;
     case 16: tk_player_audition(any(), any(), any()); break;
     case 17: tk_player_render(any()); break;
-    case 18: tk_position_loop(any()); break;
+    case 18: tk_player_play_position(any()); break;
     case 19: tk_instrument_sound(any(), any(), any()); break;
     case 20: tk_enter_note(any(), any(), any(), any(), any(), any()); break;
     case 21: tk_enter_digit(any(), any(), any(), any(), any()); break;

@@ -1,12 +1,14 @@
 // The tracker's exports as the page and the worklet call them: edits, entries,
 // blocks and undo through them give the bytes and the cursor the editor
 // gives, and a position's rows cross as one record; the player
-// renders what libzelk renders, from the start, from a row and across a
-// replace; the WAV export is `zelk render`'s file.
+// renders what libzelk renders, from the start, from a row, a position over
+// and over and across a replace, and tells the row heard where libzelk says
+// it began; the WAV export is `zelk render`'s file.
 #include "tracker/TrackerCore.h"
 
 #include "editor/InstrumentEntry.h"
 #include "editor/PatternEntry.h"
+#include "song/SongBytes.h"
 #include "zelk/zelk.h"
 
 #include <gtest/gtest.h>
@@ -328,13 +330,6 @@ TEST(TrackerCore, ThePlayerRendersAsLibzelkFromTheStartFromARowAndAcrossAReplace
     Reference fromStart(song);
     EXPECT_EQ(PlayerRender(kFrames), fromStart.Render(kFrames));
     EXPECT_EQ(tk_player_playing(), 1);
-    zelk_playback heard{};
-    zelk_get_playback(fromStart.song, &heard);
-    EXPECT_EQ(tk_player_position(), heard.position);
-    EXPECT_EQ(tk_player_row(), heard.row);
-    // Frames count from the first render, standing still included.
-    EXPECT_LE(tk_player_row_frame(), 4096 + kFrames);
-    EXPECT_GT(tk_player_row_frame(), 4096 + kFrames - 44100 / 2); // its rows last less than half a second
 
     ASSERT_EQ(tk_player_play_from(1, 8), 1);
     Reference fromRow(song);
@@ -413,27 +408,174 @@ TEST(TrackerCore, TheHeardRowBeginsOnItsFirstTick)
     tk_player_close();
 }
 
-TEST(TrackerCore, APositionLoopPlaysThatPositionAgainAndAgain)
+// Where libzelk says each row begins, in frames from the first it renders.
+struct HeardRow {
+    int position;
+    int row;
+    double frame;
+};
+
+std::vector<HeardRow> RowStarts(zelk_song* song, int frames)
+{
+    std::vector<HeardRow> rows;
+    std::vector<int16_t> samples(44100);
+    zelk_row_start starts[ZELK_MAX_ROW_STARTS];
+    for (int done = 0; done < frames; done += 44100) {
+        EXPECT_EQ(zelk_render_s16(song, samples.data(), 44100), 44100);
+        const int count = zelk_get_row_starts(song, starts, ZELK_MAX_ROW_STARTS);
+        for (int k = 0; k < count; ++k)
+            rows.push_back({starts[k].position, starts[k].row, static_cast<double>(done + starts[k].frame)});
+    }
+    return rows;
+}
+
+struct HeardCase {
+    const char* name;
+    std::function<int32_t()> start;
+    std::function<void(zelk_song*)> startReference;
+};
+
+TEST(TrackerCore, TheHeardRowIsTheLastOneLibzelkSaysBegan)
+{
+    const std::vector<HeardCase> cases = {
+        {"song", [] { return tk_player_play(0); }, [](zelk_song*) {}},
+        {"from a row", [] { return tk_player_play_from(2, 5); }, [](zelk_song* s) { zelk_jump(s, 2, 5); }},
+    };
+    const std::vector<uint8_t> song = DiskSong(5); // 150 ticks a second, rows begin within the quanta
+    constexpr int kStill = 1000;
+    constexpr int kFrames = 44100 * 3;
+    for (const HeardCase& start : cases) {
+        SCOPED_TRACE(start.name);
+        Reference reference(song);
+        zelk_set_passes(reference.song, 0);
+        start.startReference(reference.song);
+        const std::vector<HeardRow> begun = RowStarts(reference.song, kFrames);
+        ASSERT_GT(begun.size(), 20u);
+
+        tk_player_close();
+        ASSERT_EQ(tk_player_load(Put(song.data(), song.size())), 1);
+        PlayerRender(kStill); // frames count from the first render, standing still included
+        EXPECT_EQ(tk_player_position(), -1);
+        ASSERT_EQ(start.start(), 1);
+        auto heard = begun.begin();
+        for (int frames = 128; frames <= kFrames; frames += 128) {
+            tk_player_render(128);
+            while (std::next(heard) != begun.end() && std::next(heard)->frame < frames) ++heard;
+            ASSERT_EQ(std::tuple(tk_player_position(), tk_player_row(), tk_player_row_frame()),
+                      std::tuple(heard->position, heard->row, kStill + heard->frame))
+                << "after frame " << frames;
+        }
+    }
+    tk_player_stop();
+    EXPECT_EQ(tk_player_position(), -1);
+    tk_player_close();
+}
+
+// The song with its order list cut to one position, which goes on at that
+// position after it: played from its first row (as from a row, the
+// position's transposes and look-ahead in force at once, not as a song's
+// start has them), the reference a position loop must equal.
+std::vector<uint8_t> CutToPosition(const SongFile& song, int position)
+{
+    SongFile cut = song;
+    cut.positions = {song.positions[static_cast<size_t>(position)]};
+    cut.restartPosition = 0;
+    cut.subsongStarts.clear();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(EncodeSong(cut, bytes, error)) << error;
+    return bytes;
+}
+
+TEST(TrackerCore, APositionLoopIsThatPositionOverAndOverAsItsSongAlonePlays)
+{
+    for (const auto& [k, position] : {std::pair{0, 2}, {4, 3}, {5, 4}}) {
+        SCOPED_TRACE(k);
+        SongDocument twin;
+        OpenDiskSong(k, twin);
+        Reference cut(CutToPosition(twin.Song(), position));
+        zelk_set_passes(cut.song, 0);
+        zelk_length pass{};
+        ASSERT_EQ(zelk_measure(cut.song, 0, 1, &pass), ZELK_OK);
+        ASSERT_EQ(zelk_jump(cut.song, 0, 0), ZELK_OK);
+        const int frames = static_cast<int>(pass.frames * 5 / 2);
+
+        tk_player_close();
+        ASSERT_EQ(tk_player_load(Put(twin.Bytes().data(), twin.Bytes().size())), 1);
+        ASSERT_EQ(tk_player_play(0), 1);
+        PlayerRender(44100); // the phases moved on: the loop starts afresh all the same
+        ASSERT_EQ(tk_player_play_position(position), 1);
+        std::vector<int16_t> looped;
+        int comebacks = 0;
+        for (int32_t row = -1; static_cast<int>(looped.size()) < frames;) {
+            const std::vector<int16_t> quantum = PlayerRender(128);
+            looped.insert(looped.end(), quantum.begin(), quantum.end());
+            ASSERT_EQ(tk_player_position(), position);
+            comebacks += tk_player_row() < row ? 1 : 0;
+            row = tk_player_row();
+        }
+        EXPECT_EQ(comebacks, 2);
+        EXPECT_EQ(looped, cut.Render(static_cast<int>(looped.size())));
+    }
+
+    // A version without the looped position loops its last one (where the
+    // song alone would go back to its restart position 1).
+    SongDocument shorter;
+    OpenDiskSong(4, shorter);
+    while (shorter.Song().positions.size() > 3) ASSERT_TRUE(shorter.DeletePosition(3).Done());
+    ASSERT_EQ(tk_player_load(Put(shorter.Bytes().data(), shorter.Bytes().size())), 1);
+    PlayerRender(44100 * 20);
+    EXPECT_EQ(tk_player_position(), 2);
+    EXPECT_EQ(tk_player_playing(), 1);
+
+    EXPECT_EQ(tk_player_play_position(3), 0);
+    EXPECT_EQ(tk_player_playing(), 0);
+    tk_player_close();
+}
+
+struct History {
+    const char* name;
+    std::function<void()> play;
+};
+
+TEST(TrackerCore, PlayingFromARowIsARenderFromTheStartJumpedThereWhateverPlayedBefore)
 {
     SongDocument twin;
-    OpenDiskSong(4, twin);
-    const int32_t length = tk_position_loop(3);
-    ASSERT_GT(length, 0);
-    const std::string bytes = Output(length);
-    zelk_song* loop = zelk_open(bytes.data(), bytes.size(), nullptr, 0);
-    ASSERT_NE(loop, nullptr);
-    zelk_position entry{};
-    ASSERT_EQ(zelk_get_position(loop, 0, &entry), ZELK_OK);
-    for (int voice = 0; voice < 4; ++voice) {
-        EXPECT_EQ(entry.track[voice], twin.Song().positions[3].track[static_cast<size_t>(voice)]);
-        EXPECT_EQ(entry.transpose[voice], twin.Song().positions[3].transpose[static_cast<size_t>(voice)]);
+    OpenDiskSong(3, twin);
+    ASSERT_TRUE(twin.AddSubsong(6).Done());
+    const std::vector<uint8_t> song = twin.Bytes();
+    const std::vector<History> histories = {
+        {"a subsong", [] { tk_player_play(1); }},
+        {"a position looped", [] { tk_player_play_position(1); }},
+        {"a row alone, then notes on the stopped song",
+         [] {
+             tk_player_play_row(4, 0);
+             PlayerRender(44100);
+             tk_player_audition(0, 25, 2);
+             tk_player_audition(3, 37, 5);
+         }},
+    };
+    tk_player_close();
+    ASSERT_EQ(tk_player_load(Put(song.data(), song.size())), 1);
+    for (const History& history : histories) {
+        SCOPED_TRACE(history.name);
+        history.play();
+        PlayerRender(44100);
+        ASSERT_EQ(tk_player_play_from(1, 40), 1);
+        Reference fromRow(song);
+        zelk_set_passes(fromRow.song, 0);
+        ASSERT_EQ(zelk_jump(fromRow.song, 1, 40), ZELK_OK);
+        EXPECT_EQ(PlayerRender(44100 * 4), fromRow.Render(44100 * 4));
+        EXPECT_GT(tk_player_position(), 1); // gone on past the row's position
     }
-    zelk_info info{};
-    zelk_get_info(loop, &info);
-    EXPECT_EQ(info.position_count, 1);
-    EXPECT_EQ(info.restart_position, 0);
-    zelk_close(loop);
-    EXPECT_EQ(tk_position_loop(99), 0);
+
+    // A subsong started again is the subsong newly opened.
+    ASSERT_EQ(tk_player_play(1), 1);
+    Reference subsong(song);
+    ASSERT_EQ(zelk_select_subsong(subsong.song, 1), ZELK_OK);
+    EXPECT_EQ(PlayerRender(44100 * 2), subsong.Render(44100 * 2));
+    EXPECT_EQ(tk_player_play(2), 0);
+    tk_player_close();
 }
 
 TEST(TrackerCore, TheWavExportIsZelkRendersDefaultFile)

@@ -318,6 +318,38 @@ test('playing: the cursor follows the row heard, F8 stops, and a note outside ed
   await page.context().close();
 });
 
+test('F6 plays the position under the cursor over and over: every row heard is one of that position', async () => {
+  const page = await openTracker();
+  await openDiskSong(page, 1); // positions of 16 rows, two seconds each
+  await page.focus('#pattern');
+  await page.keyboard.press('Control+ArrowRight');
+  await page.keyboard.press('Control+ArrowRight');
+  assert.equal((await cursor(page)).position, 2);
+  await page.keyboard.press('F6');
+  // The rows heard, noted until they have come back to the start twice.
+  await page.evaluate(() => {
+    window.heardRows = [];
+    window.comebacks = 0;
+    const note = () => {
+      const { heard, playing } = window.tracker.state;
+      const last = window.heardRows.at(-1);
+      if (playing?.started && heard && (last?.position !== heard.position || last?.row !== heard.row)) {
+        if (last && heard.row < last.row) window.comebacks++;
+        window.heardRows.push({ position: heard.position, row: heard.row });
+      }
+      if (window.comebacks < 2) requestAnimationFrame(note);
+    };
+    note();
+  });
+  await page.waitForFunction(() => window.comebacks >= 2, null, { timeout: 30000 });
+  const rows = await page.evaluate(() => window.heardRows);
+  assert.deepEqual(rows.filter((heard) => heard.position !== 2), []);
+  assert.equal((await cursor(page)).position, 2);
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => window.tracker.state.playing === null);
+  await page.context().close();
+});
+
 // --- Files ------------------------------------------------------------------------------------
 
 async function downloadOf(page, keys) {

@@ -3,8 +3,7 @@
 // song being edited as a TrackerDocument, and the player's exports that
 // worklet.js drives.  Runs in a page, in an audio worklet and in Node.
 //
-// Beyond the interface the page was written against: positionLoop(p) (a
-// song looping one position, for "play the position"), startTracker and
+// Beyond the interface the page was written against: startTracker and
 // startTrackerNow (an instance's exports), diskSongs() (songs/index.json),
 // the worklet's processorOptions.messages (taken in before its first
 // quantum, for offline captures) and its { end: true } message.
@@ -196,14 +195,6 @@ export class TrackerDocument {
       done += length / 2;
       yield { bytes: outputBytes(this.core, length), done, frames: total };
     }
-  }
-
-  // The song with only position p in its order list (restart 0, no
-  // subsongs): the worklet given these bytes loops that position.
-  positionLoop(p) {
-    const length = this.core.tk_position_loop(p);
-    if (!length) throw new RangeError(`no position ${p}`);
-    return outputBytes(this.core, length);
   }
 
   // --- The model -----------------------------------------------------------------

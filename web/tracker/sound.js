@@ -49,21 +49,16 @@ export function resumeOnGesture() {
   if (state.audio?.context.state === 'suspended') state.audio.context.resume();
 }
 
-// The worklet plays the document's bytes; while one position plays, a song
-// of that position alone, which it loops without a seam.  Either replaces
-// the song playing in place.
+// The worklet plays the document's bytes; a new version replaces the song
+// playing in place (a looped position loops on).
 export function sendSong() {
   const audio = state.audio;
   if (!audio?.node) return;
-  const playing = state.playing;
-  if (playing && playing.loopPosition >= doc().info().positions) playing.loopPosition = doc().info().positions - 1;
-  const loop = playing?.loopPosition ?? -1;
-  const version = `${doc().changes}/${loop}`;
   // A song the player refuses stays here: the status line says why, and the
   // worklet plays on from the last version it took.
-  if (audio.sent === version || doc().refusal()) return;
-  audio.sent = version;
-  audio.node.port.postMessage({ song: loop >= 0 ? doc().positionLoop(loop) : doc().bytes(), changes: doc().changes });
+  if (audio.sent === doc().changes || doc().refusal()) return;
+  audio.sent = doc().changes;
+  audio.node.port.postMessage({ song: doc().bytes(), changes: doc().changes });
 }
 
 // After an edit: the new bytes go in a task of their own, so that a key's
@@ -89,9 +84,6 @@ function heardFromWorklet(data) {
   if (data.heard) {
     state.heardQueue.push(data);
     if (state.heardQueue.length > MOST_REPORTS_WAITING) state.heardQueue.shift();
-    // The looped position's song has that position alone.
-    const loop = state.playing?.loopPosition ?? -1;
-    if (loop >= 0) data.heard.position = loop;
   } else if (data.error) {
     showError(`The player refuses the song: ${data.error}`);
   }
@@ -136,11 +128,11 @@ function followHeard() {
   heardViews.row(state.follow);
 }
 
-// message: { play: subsong } or { playFrom: { position, row } }; with a
-// loop position, that position alone, again and again.
-export function play(message, loopPosition = -1) {
+// message: { play: subsong }, { playFrom: { position, row } } or
+// { playPosition: position } (that position again and again).
+export function play(message) {
   state.heardQueue = [];
-  state.playing = { loopPosition, started: false };
+  state.playing = { started: false };
   startAudio();
   sendSong();
   toWorklet(message);

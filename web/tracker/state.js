@@ -26,7 +26,7 @@ export const state = {
   file: null,         // { name, handle, kind } of the file the song came from
   changesSeen: -1,
   audio: null,        // { context, node } once sound has started
-  playing: null,      // null, or { loopPosition, started }: loopPosition -1 when the song plays
+  playing: null,      // null, or { started }
   heardQueue: [],
   heard: null,        // { position, row, playing, levels }
   heldKeys: new Map(), // key code → voice it auditions on

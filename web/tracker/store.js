@@ -298,6 +298,9 @@ export class DocumentStore {
       const transaction = this.database.transaction([DOCUMENTS, CONTENTS], 'readwrite');
       transaction.objectStore(DOCUMENTS).put(entry);
       transaction.objectStore(CONTENTS).put(contents);
+      // Committed at once rather than when the task ends: a page that goes
+      // away meanwhile (a reload) would take an open transaction with it.
+      transaction.commit?.();
       await finished(transaction);
       this.faults.written(id);
       if (this.failure) {

@@ -6,7 +6,8 @@
 // Messages in:  { song: Uint8Array, changes } load, or replace in place
 //               (the playback goes on where it stands); { play: subsong };
 //               { playFrom: { position, row } }; { playRow: { position,
-//               row } } (that row alone, then silence); { stop: true };
+//               row } } (that row alone, then silence); { playPosition:
+//               position } (that position over and over); { stop: true };
 //               { audition: { voice, note, instrument } }; { release: voice };
 //               { mute: mask }; { end: true } ends the processor.
 // Messages out: { heard: { position, row, playing, levels }, frame } about
@@ -44,6 +45,8 @@ class TrackerProcessor extends AudioWorkletProcessor {
       core.tk_player_play_from(message.playFrom.position, message.playFrom.row);
     } else if (message.playRow !== undefined) {
       core.tk_player_play_row(message.playRow.position, message.playRow.row);
+    } else if (message.playPosition !== undefined) {
+      core.tk_player_play_position(message.playPosition);
     } else if (message.stop) {
       core.tk_player_stop();
     } else if (message.audition !== undefined) {
