@@ -172,6 +172,11 @@ function keptAddress(request) {
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   const url = keptAddress(request);
+  // A runtime this version of the site has not: no need of the network to say so.
+  if (request.method === 'GET' && onDemand(url) && !HASHES.has(url)) {
+    event.respondWith(new Response('Not on this site', { status: 404, statusText: 'Not Found' }));
+    return;
+  }
   if (request.method !== 'GET' || !HASHES.has(url)) return;
   event.respondWith((async () => {
     const handedOver = request.mode === 'navigate' ? await handOver() : null;

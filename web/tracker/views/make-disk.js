@@ -124,7 +124,8 @@ function fillSelect(select, intro) {
 // An empty title is the song's own name: the field says which.
 function showSongName(row) {
   const title = row.querySelector('.disk-title');
-  if (title) title.placeholder = sources.get(row.querySelector('select').value)?.name ?? '';
+  const source = sources.get(row.querySelector('select').value);
+  if (title) title.placeholder = !source ? '' : source.name || 'the song has no name: type a title';
 }
 
 function countScroller() {
