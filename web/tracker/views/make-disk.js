@@ -191,9 +191,11 @@ async function make() {
     window.tracker.disk = { description, fileName: disk.fileName, made: disk.files.map((file) => file.platform),
       missing: disk.missing };
   } catch (error) {
-    say(`The disk cannot be made (the lines are those of the description, ${DESCRIPTION}, below):`);
+    const ofDescription = error.message.startsWith(`${DESCRIPTION}:`);
+    say(ofDescription ? `The disk cannot be made (the lines are those of the description, ${DESCRIPTION}, below):`
+      : 'The disk cannot be made:');
     $('disk-problems').textContent = error.message;
-    $('disk-description-box').open = true;
+    $('disk-description-box').open = ofDescription;
     window.tracker.disk = { problems: error.message };
   } finally {
     making = false;
