@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh web
-ZT_TARGETS="zt-embedgen zt-picgen zt-textgen zt-icongen zelk zonatrak-shot" scripts/build.sh build
+# The native music disk too: the site's Linux runtime of made disks.
+ZT_TARGETS="zt-embedgen zt-picgen zt-textgen zt-icongen zt-webruntime zelk zonatrak-shot zonatrak" scripts/build.sh build
 scripts/build.sh build-web -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DZT_HOST_TOOLS="$PWD/build"
 echo "The site: build-web/site/"
 [ "${1:-}" = --build ] && exit 0

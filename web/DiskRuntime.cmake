@@ -27,3 +27,16 @@ add_custom_command(TARGET disk-maker POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${ZT_RUNTIMES_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:disk-maker> ${ZT_RUNTIMES_DIR}/disk-maker.wasm
   VERBATIM)
+
+# The tracker's "Make a disk" takes the disk maker and the runtimes from the
+# site's runtimes/, fetched only when a disk is first made: those this build
+# made and those the native and Windows builds left beside them, whichever
+# are there as the site is built (one missing is a platform the tracker says
+# it cannot make).  Run on every build, since the other builds write theirs
+# when they will.
+add_custom_target(site_runtimes ALL
+  COMMAND ${CMAKE_COMMAND} -DFROM=${ZT_RUNTIMES_DIR} -DTO=${site_dir}/runtimes
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/SiteRuntimes.cmake
+  COMMENT "Copying the runtimes of made disks into the site"
+  VERBATIM)
+add_dependencies(site_runtimes disk_runtime disk-maker)

@@ -13,6 +13,11 @@ const CACHE_PREFIX = 'zonatrak-';
 const CACHE = `${CACHE_PREFIX}${SITE.version}`;
 // Every kept file's hash by its address.
 const HASHES = new Map(SITE.files.map(([name, hash]) => [new URL(name, self.location).href, hash]));
+// The runtimes of made disks and their maker: large, and wanted only by the
+// tracker's "Make a disk", so they are kept once first fetched rather than
+// at install, which a first visit would wait for.
+const ON_DEMAND = new URL('runtimes/', self.location).href;
+const onDemand = (url) => url.startsWith(ON_DEMAND);
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (byte) => byte.toString(16).padStart(2, '0')).join('');
@@ -36,12 +41,22 @@ async function fetchOfThisVersion(url) {
   return response;
 }
 
+// An on-demand file a version before kept, if this version has the same:
+// a new version of the site need not fetch it again.
+async function keepFromBefore(cache, url) {
+  const kept = await caches.match(url);
+  if (kept && (await matches(kept, HASHES.get(url)))) await cache.put(url, kept);
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     await caches.delete(CACHE); // the remains of an install that failed
     const cache = await caches.open(CACHE);
     try {
-      await Promise.all([...HASHES.keys()].map(async (url) => cache.put(url, await fetchOfThisVersion(url))));
+      await Promise.all([...HASHES.keys()].map(async (url) => {
+        if (onDemand(url)) await keepFromBefore(cache, url);
+        else await cache.put(url, await fetchOfThisVersion(url));
+      }));
     } catch (error) {
       await caches.delete(CACHE);
       throw error; // the version before stays
@@ -79,7 +94,8 @@ class DamagedCopy extends Error {
 // The kept file at url, checked against its hash.  One that is missing or
 // does not match is fetched again and kept in its place; when that fails
 // too, rejects with a DamagedCopy (and, unless offline, looks for a new
-// version of the site, which the next opening of the page would take).
+// version of the site, which the next opening of the page would take).  An
+// on-demand file not fetched yet is no damage: its fetch fails as it would.
 async function intact(url) {
   const cache = await caches.open(CACHE);
   const kept = await cache.match(url);
@@ -88,6 +104,7 @@ async function intact(url) {
   try {
     fresh = await fetchOfThisVersion(url);
   } catch (error) {
+    if (!kept && onDemand(url)) throw error;
     const damaged = new DamagedCopy(url, error);
     if (!damaged.offline) self.registration.update().catch(() => {});
     throw damaged;
@@ -155,6 +172,11 @@ function keptAddress(request) {
 self.addEventListener('fetch', (event) => {
   const { request } = event;
   const url = keptAddress(request);
+  // A runtime this version of the site has not: no need of the network to say so.
+  if (request.method === 'GET' && onDemand(url) && !HASHES.has(url)) {
+    event.respondWith(new Response('Not on this site', { status: 404, statusText: 'Not Found' }));
+    return;
+  }
   if (request.method !== 'GET' || !HASHES.has(url)) return;
   event.respondWith((async () => {
     const handedOver = request.mode === 'navigate' ? await handOver() : null;

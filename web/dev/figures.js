@@ -16,11 +16,18 @@ const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../../build-w
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 
 const wasm = readFileSync(join(site, 'zonatrak.wasm'));
-const files = readdirSync(site, { recursive: true }).map((name) => join(site, name))
-  .filter((path) => statSync(path).isFile()).map((path) => readFileSync(path));
+// The site as a visit keeps it, and apart the runtimes of made disks, which
+// only the tracker's Make a disk fetches.
+const filesOf = (names) => names.map((name) => join(site, name)).filter((path) => statSync(path).isFile())
+  .map((path) => readFileSync(path));
+const names = readdirSync(site, { recursive: true });
+const files = filesOf(names.filter((name) => !name.startsWith('runtimes')));
+const runtimes = filesOf(names.filter((name) => name.startsWith('runtimes/')));
+const sizes = (list) => `${kb(list.reduce((sum, f) => sum + f.length, 0))}, gzipped ${
+  kb(list.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`;
 console.log(`zonatrak.wasm: ${kb(wasm.length)}, gzipped ${kb(gzipSync(wasm, { level: 9 }).length)}`);
-console.log(`the site (${files.length} files): ${kb(files.reduce((sum, f) => sum + f.length, 0))}, gzipped ${
-  kb(files.reduce((sum, f) => sum + gzipSync(f, { level: 9 }).length, 0))}`);
+console.log(`the site (${files.length} files): ${sizes(files)}`);
+console.log(`its runtimes of made disks, fetched on demand (${runtimes.length} files): ${sizes(runtimes)}`);
 
 // The worklet's work, in Node's engine (Chromium's too): one 1,764-sample buffer.
 const program = await startProgram(wasm, noPage(), { wasi: new Wasi({ log() {}, error() {} }) });

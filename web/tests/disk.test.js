@@ -3,23 +3,27 @@
 // bytes; through the web edition's automation addresses it draws the frames
 // of zonatrak-shot --disk and plays the samples of zelk render, its own
 // songs and ours it keeps; damaged items are reported and never run.  And
-// the disk maker of the page (disk-maker.js) makes what zelk makes.
+// the disk maker of the page (disk-maker.js), and the tracker's Make a disk
+// over it, make what zelk makes.
 //   ZT_NATIVE_BUILD  the native build folder with the tools and, in
 //                    runtimes/, the runtimes and the page's disk maker the
 //                    web build wrote there (default build)
+//   ZT_SITE          the site, with the tracker (default build-web/site)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
 import { launchChromium } from '../dev/chromium.js';
+import { serveSite } from '../dev/serve.js';
 import { makeDisk } from '../disk-maker.js';
 import { readIndexedPng } from './indexed-png.js';
 
 const root = resolve(import.meta.dirname, '../..');
 const native = resolve(process.env.ZT_NATIVE_BUILD ?? join(root, 'build'));
+const site = resolve(process.env.ZT_SITE ?? join(root, 'build-web/site'));
 const zelk = join(native, 'tools/zelk');
 const shotTool = join(native, 'tools/shot/zonatrak-shot');
 const scratch = mkdtempSync(join(tmpdir(), 'zonatrak-disk-'));
@@ -134,4 +138,66 @@ test('a page whose items were cut short reports it and never runs', async () => 
   await tab.waitForFunction(() => window.zonatrak.state === 'ended');
   assert.equal(await tab.evaluate(() => window.zonatrak.framesShown), 0);
   await tab.close();
+});
+
+test("the tracker's Make a disk makes what zelk disk build makes of the same choices, and shows every refusal with its line", async () => {
+  const server = await serveSite(site);
+  const page = await (await browser.newContext({ acceptDownloads: true })).newPage();
+  try {
+    await page.goto(`http://127.0.0.1:${server.address().port}/tracker.html`);
+    await page.waitForFunction(() => window.tracker?.ready || window.tracker?.error, null, { timeout: 60000 });
+    await page.setInputFiles('#file-input', join(folder, 'a.zsrc'));
+    await page.waitForFunction(() => window.tracker.doc().info().name === 'First light');
+    const song = Buffer.from(await page.evaluate(() => Array.from(window.tracker.doc().bytes())));
+
+    // The intro and F2 from the disk's songs, F1 the song open here (its own name as title).
+    await page.click('[data-action="make-disk"]');
+    await page.locator('#disk-slots option[value="disk:songs/5.zlk"]').first().waitFor({ state: 'attached' });
+    await page.fill('#disk-name', 'Tracker Tunes');
+    await page.selectOption('[aria-label="Intro: song"]', 'disk:songs/3.zlk');
+    await page.fill('[aria-label="F1: credit"]', 'by me');
+    await page.selectOption('[aria-label="F2: song"]', 'disk:songs/5.zlk');
+    await page.fill('[aria-label="F2: title"]', 'Harbour "5"');
+    await page.fill('[aria-label="F2: credit"]', 'by us');
+    const scroller = 'Made in the tracker, in the browser, offline; "quoted" and long enough to take two lines.';
+    await page.fill('#disk-scroller', scroller);
+    const make = async () => {
+      await page.evaluate(() => { window.tracker.disk = null; });
+      await page.click('#disk-make');
+      return page.waitForFunction(() => window.tracker.disk, null, { timeout: 120000 }).then((made) => made.jsonValue());
+    };
+    const made = await make();
+
+    const inputs = join(scratch, 'tracker');
+    mkdirSync(inputs);
+    writeFileSync(join(inputs, 'intro.zlk'), readFileSync(join(site, 'songs/3.zlk')));
+    writeFileSync(join(inputs, 'f1.zlk'), song);
+    writeFileSync(join(inputs, 'f2.zlk'), readFileSync(join(site, 'songs/5.zlk')));
+    writeFileSync(join(inputs, 'disk.txt'), ['disk "Tracker Tunes"', 'intro "intro.zlk"', 'song "f1.zlk"', 'credit "by me"',
+      'song "f2.zlk"', 'title "Harbour \\"5\\""', 'credit "by us"', `scroller "${scroller.replace(/"/g, '\\"')}"`, ''].join('\n'));
+    const platforms = { linux: 'zonatrak', windows: 'zonatrak.exe', web: 'zonatrak.html' };
+    const present = Object.keys(platforms).filter((platform) => existsSync(join(site, 'runtimes', platforms[platform])));
+    assert.deepEqual(made.made, present);
+    assert.equal(await page.locator('#disk-files .missing').count(), 3 - present.length, 'a platform not made says so');
+    execFileSync(zelk, ['disk', 'build', join(inputs, 'disk.txt'), '-o', join(inputs, 'out'), '--runtimes',
+      join(site, 'runtimes'), '--only', present.join(',')]);
+    for (const platform of present) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#disk-files [data-platform="${platform}"]`)]);
+      const name = `tracker-tunes${{ linux: '', windows: '.exe', web: '.html' }[platform]}`;
+      assert.equal(download.suggestedFilename(), name);
+      assert.ok(readFileSync(await download.path()).equals(readFileSync(join(inputs, 'out', name))), platform);
+    }
+
+    // Refused: each problem with its line in the description, and no file offered.
+    await page.fill('[aria-label="F2: title"]', 'A title far too long');
+    await page.fill('#disk-scroller', 'Tildes ~ are not drawn.');
+    const refused = await make();
+    const shown = await page.locator('#disk-problems').textContent();
+    assert.equal(shown, refused.problems);
+    assert.match(shown, /^disk\.txt:6: the title .* has 20 characters.*\ndisk\.txt:8: .*'~'/);
+    assert.equal(await page.locator('#disk-files li').count(), 0);
+  } finally {
+    await page.context().close();
+    server.close();
+  }
 });

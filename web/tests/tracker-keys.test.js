@@ -147,15 +147,15 @@ test('after a click on any control, the screen piano, the instrument list or the
   const page = await openTracker({ init: () => {
     window.showOpenFilePicker = async () => { throw new DOMException('cancelled', 'AbortError'); };
   } });
-  // The panels' buttons (help, documents, the library) give the keys to
-  // their panel; the drawers' toggles show below 1280 pixels only.
+  // The panels' buttons (help, documents, the library, Make a disk) give the
+  // keys to their panel; the drawers' toggles show below 1280 pixels only.
   const controls = await page.$$eval('#bar button, #bar input[type="checkbox"]:not(#edit-mode), #song-panel button, '
     + '#instrument-panel > .buttons button, .voice-head button', (list) => list.filter((control) => control.checkVisibility())
     .map((control) => {
       const id = control.id || control.dataset.action || control.className;
       control.dataset.probe = id;
       return id;
-    }).filter((id) => !['help', 'documents', 'instrument-library'].includes(id)));
+    }).filter((id) => !['help', 'documents', 'instrument-library', 'make-disk'].includes(id)));
   const targets = [...controls.map((id) => `[data-probe="${id}"]`), '#instruments', '#piano button:nth-child(3)',
     '#order tbody tr:first-child'];
   for (const target of targets) {

@@ -17,6 +17,7 @@ import { toggleDocuments } from './views/documents.js';
 import { toggleHelp } from './views/help.js';
 import { drawInstruments, focusInstrumentField, toggleInstrumentEditor } from './views/instruments.js';
 import { openLibrary } from './views/library.js';
+import { openMakeDisk } from './views/make-disk.js';
 import { togglePanel } from './views/layout.js';
 import { cancelExport, exportWav } from './wav-export.js';
 
@@ -86,6 +87,7 @@ export const actions = {
   'save-source': () => save('zsrc'),
   'save-song': () => save('zlk'),
   'export-wav': () => exportWav(),
+  'make-disk': () => openMakeDisk(),
   'share': () => share(),
   'undo': () => undoStep(false),
   'redo': () => undoStep(true),

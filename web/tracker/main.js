@@ -10,7 +10,7 @@
 // focus.js (where keys go: the pattern keeps them), touch.js (a finger on
 // the pattern), sound.js, files.js (files and links), documents.js (the
 // documents kept in the browser), wav-export.js (Export WAV, rendered by
-// wav-worker.js), update.js (what is drawn after a change), preferences.js
+// wav-worker.js), make-disk.js (Make a disk, made by disk-worker.js), update.js (what is drawn after a change), preferences.js
 // (the page's settings), views/ (one per part of the page, layout.js the
 // panels and the font); core.js (the core's interface), keys.js (the key
 // map), store.js, links.js, midi.js, drawings.js and worklet.js (the
@@ -35,6 +35,7 @@ import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
 import { buildLayout } from './views/layout.js';
 import { buildLibrary } from './views/library.js';
+import { buildMakeDisk } from './views/make-disk.js';
 import { buildOrder } from './views/order.js';
 import { buildVoiceHeads, drawLevels, drawPattern } from './views/pattern.js';
 import { buildPiano } from './views/piano.js';
@@ -52,6 +53,7 @@ function buildViews() {
   buildStatus({ goToPlace });
   buildHelp();
   buildDocumentsPanel();
+  buildMakeDisk({ closed: focusPattern });
   buildPiano({ press: pressPianoKey, release });
   listenToHeard({
     levels: drawLevels,
