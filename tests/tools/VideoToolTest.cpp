@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kZelk = ZELK_PATH;
+const std::string kShot = ZT_SHOT_PATH;
 const std::string kSong = std::string(ZT_SONG_DIR) + "/1.zlk";
 
 ToolResult Video(const std::string& song, const std::string& arguments, const std::string& environment = "")
@@ -164,6 +165,27 @@ std::vector<int16_t> RenderedSound(const std::string& arguments)
     if (file) sf_read_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
     sf_close(file);
     return samples;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An RGB picture with each pixel made factor x factor pixels.
+std::vector<uint8_t> Scaled(const std::vector<uint8_t>& rgb, size_t width, size_t factor)
+{
+    std::vector<uint8_t> scaled;
+    const size_t row = width * 3;
+    for (size_t start = 0; start + row <= rgb.size(); start += row) {
+        std::vector<uint8_t> line;
+        for (size_t x = 0; x < width; ++x) {
+            for (size_t k = 0; k < factor; ++k) line.insert(line.end(), &rgb[start + 3 * x], &rgb[start + 3 * x + 3]);
+        }
+        for (size_t k = 0; k < factor; ++k) scaled.insert(scaled.end(), line.begin(), line.end());
+    }
+    return scaled;
 }
 
 // Files left in the working folder other than the song and what is named.
@@ -305,6 +327,7 @@ TEST_F(VideoTool, ErrorsSayWhatIsWrongAndLeaveNoFile)
 {
     const std::string song = ShortSong();
     std::ofstream("noise.zlk") << "not a song";
+    std::ofstream("bad.txt") << "disk \"Bad\"\nsong \"missing.zlk\"\n";
     fs::create_directory("empty-registry");
     // The system's plugins but the one that brings the AAC encoder.
     fs::create_directory("no-libav");
@@ -333,6 +356,9 @@ TEST_F(VideoTool, ErrorsSayWhatIsWrongAndLeaveNoFile)
         {"short.zlk", "-o out.webm --colours red", "", 2, "--colours wants"},
         {"short.zlk", "-o out.webm --subsong 3", "", 2, "has subsongs 0..0"},
         {"short.zlk", "-o out.png --at 5", "", 2, "--at 5 is past the end"},
+        {"short.zlk", "-o out.webm --disk bad.txt", "", 2, "--disk draws a made disk's screen: it needs --view disk"},
+        {"short.zlk", "-o out.webm --view disk --disk bad.txt", "", 2, "bad.txt:2: missing.zlk: No such file"},
+        {"short.zlk", "-o out.png --view disk --disk noise.zlk", "", 2, "zelk: video: noise.zlk:1:"},
         {"missing.zlk", "-o out.webm", "", 1, "missing.zlk"},
         {"noise.zlk", "-o out.webm", "", 1, "not a playable song"},
         {"short.zlk", "-o no-such-folder/out.webm", "", 1, "cannot write no-such-folder/out.webm"},
@@ -347,8 +373,50 @@ TEST_F(VideoTool, ErrorsSayWhatIsWrongAndLeaveNoFile)
         EXPECT_EQ(result.status, test.status) << result.output;
         EXPECT_NE(result.output.find(test.says), std::string::npos) << result.output;
         fs::remove("registry.bin");
-        EXPECT_EQ(Leftovers({"noise.zlk", "empty-registry", "no-libav"}), std::vector<std::string>{});
+        EXPECT_EQ(Leftovers({"noise.zlk", "bad.txt", "empty-registry", "no-libav"}), std::vector<std::string>{});
     }
+}
+
+// A made disk (ours with F2's title changed) in the disk view: the frame is
+// zonatrak-shot's of the same disk at the same moment, scaled, whether the
+// disk is given as the made program or as its description; its song, given
+// as the source it was made from, shows the disk's own now-playing line.  A
+// damaged disk is refused with the reason and no file.
+TEST_F(VideoTool, TheDiskViewOfAMadeDiskIsItsOwnScreen)
+{
+    ASSERT_EQ(RunTool(kZelk + " disk init mine").status, 0);
+    std::string description = folder.ReadText("mine/disk.txt");
+    const size_t title = description.find("\"CHROME DRIFT\"");
+    ASSERT_NE(title, std::string::npos) << description;
+    std::ofstream("mine/disk.txt") << description.replace(title, 14, "\"CHANGED\"");
+    const ToolResult built = RunTool(kZelk + " disk build mine/disk.txt -o out --only linux");
+    ASSERT_EQ(built.status, 0) << built.output;
+
+    // Video frame 60 at 60 a second shows the disk's frame 600 + 60, the
+    // main screen's 61st.
+    ASSERT_EQ(RunTool(kShot + " --frames 660 --keys 600:F2 --disk out/zonatrak-4 -o shots").status, 0);
+    const std::vector<uint8_t> shot = Scaled(PngPixels("shots/frame-660.png"), 320, 2);
+    ASSERT_EQ(shot.size(), 640u * 480 * 3);
+    ASSERT_EQ(RunTool(kShot + " --frames 660 --keys 600:F2 -o ours").status, 0);
+    EXPECT_NE(Scaled(PngPixels("ours/frame-660.png"), 320, 2), shot) << "the changed title shows";
+    for (const char* disk : {"out/zonatrak-4", "mine/disk.txt"}) {
+        SCOPED_TRACE(disk);
+        const ToolResult drawn = Video("mine/songs/2.zsrc", std::string("-o drawn.png --view disk --size 640x480 "
+                                                                        "--fps 60 --at 1 --disk ") +
+                                                                disk);
+        ASSERT_EQ(drawn.status, 0) << drawn.output;
+        EXPECT_EQ(PngPixels("drawn.png"), shot);
+        fs::remove("drawn.png");
+    }
+
+    std::vector<uint8_t> damaged = ReadBytes("out/zonatrak-4");
+    damaged[damaged.size() - 100] ^= 0x20;
+    std::ofstream("damaged", std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+    const ToolResult refused = Video("mine/songs/2.zsrc", "-o out.webm --view disk --disk damaged");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.output, "zelk: video: damaged: its items have been changed (their checksum does not match)\n");
+    EXPECT_FALSE(fs::exists("out.webm"));
 }
 
 // Ctrl+C while a long video is being made: the run ends on the signal and

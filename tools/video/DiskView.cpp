@@ -1,12 +1,13 @@
 // The disk's scene runs as the music disk runs it, from the main screen on
 // (the intro plays another song).  The items come from the program's own
-// data store; a made disk's items (issue 32's trailer) would be read into
-// that store before the scene loads them.  A missing item is reported
-// through the program's report prompt, as the disk reports it.
+// data store, where a made disk's items, once in use, take the place of
+// ours.  A missing item is reported through the program's report prompt,
+// as the disk reports it.
 #include "tools/video/DiskView.h"
 
 #include "app/Globals.h"
 #include "app/Scene.h"
+#include "app/Texts.h"
 #include "data/DataFile.h"
 
 #include <algorithm>
@@ -19,10 +20,13 @@ constexpr int32_t kDiskFps = 60;
 constexpr int32_t kMainScreenFrame = 600;
 constexpr int32_t kNowPlayingRow = 205;
 
-// Which of the menu's songs (1..8) these bytes are; 0 for none.
+// Which of the menu's songs (1..8) these bytes are; 0 for none.  A made disk
+// of fewer songs has no line for the keys it leaves out, though our songs
+// are still found under their names.
 int32_t MenuSongOf(const std::vector<uint8_t>& song)
 {
     for (int32_t k = 1; k <= 8; ++k) {
+        if (NowPlayingLines[k - 1][0] == '\0') continue;
         char name[8];
         std::snprintf(name, sizeof name, "%d.zlk", k);
         DataFile file;

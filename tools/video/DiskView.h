@@ -13,8 +13,9 @@
 
 class DiskView {
 public:
-    // Loads the disk's pictures and songs.  A song the disk holds gets its
-    // own now-playing line; any other gets one with its title.
+    // Loads the disk's pictures and songs (a made disk's, when its items and
+    // texts are in use).  A song the disk's menu offers gets its own
+    // now-playing line; any other gets one with its title.
     DiskView(int32_t width, int32_t height, const std::vector<uint8_t>& song, const std::string& title);
 
     // Draws the disk's frame shown at video frame `index` of fps a second.

@@ -2,8 +2,11 @@
 // it), apart from zelk so that GStreamer, the encoders and the disk's
 // pictures come only with it.  One thread draws and pushes; GStreamer's
 // threads convert, encode and write.
+#include "app/Texts.h"
+#include "data/DiskItems.h"
 #include "data/FailureReport.h"
 #include "tools/AtomicFile.h"
+#include "tools/DiskFiles.h"
 #include "tools/TemporaryFile.h"
 #include "tools/video/DiskView.h"
 #include "tools/video/FramePng.h"
@@ -239,6 +242,26 @@ int WriteVideo(VideoMaker& maker, const VideoOptions& options)
     return 0;
 }
 
+// Makes the disk view show a made disk: its items take the place of ours
+// before the scene loads them.  A disk that cannot be used is refused as a
+// bad option is, with every reason.
+int UseMadeDisk(const std::string& path)
+{
+    std::vector<uint8_t> trailer;
+    std::string problems;
+    if (DiskItemsFromFile(path, trailer, problems) && UseDiskItems(trailer.data(), trailer.size(), problems)) {
+        LoadTexts();
+        return 0;
+    }
+    size_t start = 0;
+    while (start < problems.size()) {
+        const size_t end = std::min(problems.find('\n', start), problems.size());
+        std::fprintf(stderr, "zelk: video: %.*s\n", static_cast<int>(end - start), problems.c_str() + start);
+        start = end + 1;
+    }
+    return 2;
+}
+
 // The title to show: --title, else the song's name, else the file's.
 std::string TitleOf(const VideoOptions& options, const zelk_song* song)
 {
@@ -263,6 +286,9 @@ int main(int argc, char** argv)
     VideoOptions options;
     if (const std::optional<int> status = ReadVideoOptions(argc - 1, argv + 1, options)) return *status;
     SetReportPrompt(&WarnAndGoOn);
+    if (!options.diskPath.empty()) {
+        if (const int status = UseMadeDisk(options.diskPath)) return status;
+    }
 
     std::vector<uint8_t> bytes;
     ZelkSongHandle song = ReadAndOpenSong(options.songPath, SongSources::Compiled, bytes);

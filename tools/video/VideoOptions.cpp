@@ -28,6 +28,10 @@ const CommandSyntax kSyntax{
              "  --view V          scopes (default): an oscilloscope per voice and one of\n"
              "                    them all; pattern: the pattern as the tracker shows it;\n"
              "                    disk: the music disk's own screen with the song playing\n"
+             "  --disk FILE       with --view disk: a made disk's screen, its pictures, texts\n"
+             "                    and songs, from its description or any of the three files\n"
+             "                    zelk disk build writes; one of its songs as SONG shows its\n"
+             "                    own now-playing line, any other song its title\n"
              "  --layout L        the scopes in a 2x2 grid (default) or in rows\n"
              "  --size WxH        the frame size in pixels (default 1920x1080)\n"
              "  --fps N           frames a second, 1..120 (default 60)\n"
@@ -52,6 +56,7 @@ const CommandSyntax kSyntax{
         {
             {.name = "--output", .shortName = "-o", .value = "OUT", .required = true},
             {.name = "--view", .value = "V"},
+            {.name = "--disk", .value = "FILE"},
             {.name = "--layout", .value = "L"},
             {.name = "--size", .value = "WxH"},
             {.name = "--fps", .value = "N", .low = 1, .high = 120},
@@ -156,6 +161,10 @@ std::optional<int> ReadVideoOptions(int argc, char** argv, VideoOptions& options
         if (line.Has(option) && !scopes)
             return RefuseVideo(std::string(option) + " draws the scopes: it needs --view scopes");
     }
+    if (line.Has("--disk") && options.view != VideoView::Disk) {
+        return RefuseVideo("--disk draws a made disk's screen: it needs --view disk");
+    }
+    options.diskPath = line.Value("--disk");
     if (line.Has("--background") && options.view == VideoView::Disk) {
         return RefuseVideo("--background is for the scopes and the pattern: the disk has its own screen");
     }

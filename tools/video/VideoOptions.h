@@ -13,6 +13,7 @@ enum class VideoView { Scopes, Pattern, Disk };
 
 struct VideoOptions {
     std::string songPath, outPath;
+    std::string diskPath; // --disk: a made disk's description or one of its files
     VideoView view = VideoView::Scopes;
     bool picture = false; // OUT.png: the one frame at `at`
     double at = 0;
