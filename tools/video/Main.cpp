@@ -39,6 +39,15 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// An output that cannot be written is refused as a bad argument is.
+constexpr int kCannotWrite = 2;
+
+int CannotWrite(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "zelk: video: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    return kCannotWrite;
+}
+
 // The sound heard in the file, and the view drawn for each frame from the
 // song's stems.  The stems play at the disk's own rate whatever the file's,
 // so that a view looks the same in every file and in a picture.
@@ -173,7 +182,7 @@ int WritePicture(VideoMaker& maker, const VideoOptions& options)
     std::vector<uint8_t> png;
     std::string error;
     if (!EncodeFramePng(picture.frame, png, error)) return Fail("cannot encode " + options.outPath + ": " + error);
-    if (!WriteFileAtomically(options.outPath, png.data(), png.size())) return 1;
+    if (!WriteFileAtomically(options.outPath, png.data(), png.size())) return kCannotWrite;
     return 0;
 }
 
@@ -205,7 +214,7 @@ int WriteVideo(VideoMaker& maker, const VideoOptions& options)
         files.scratch = CreateTemporaryBeside(files.target);
     }
     if (files.temporary.empty() || (options.encoder.container == VideoContainer::Mp4 && files.scratch.empty())) {
-        return Fail("cannot write " + options.outPath + ": " + std::strerror(errno));
+        return CannotWrite(options.outPath, std::strerror(errno));
     }
     VideoEncoder encoder;
     if (!encoder.Open(files.temporary, files.scratch, options.encoder, error)) {
@@ -235,7 +244,7 @@ int WriteVideo(VideoMaker& maker, const VideoOptions& options)
     if (!maker.RenderSoundFor(frames + options.encoder.fps, push) || !encoder.Finish(error)) return failed(error);
     progress.Clear();
     if (std::rename(files.temporary.c_str(), files.target.c_str()) != 0) {
-        return Fail("cannot write " + options.outPath + ": " + std::strerror(errno));
+        return CannotWrite(options.outPath, std::strerror(errno));
     }
     ForgetTemporary(files.temporary);
     files.temporary.clear();
@@ -292,7 +301,9 @@ int main(int argc, char** argv)
 
     std::vector<uint8_t> bytes;
     ZelkSongHandle song = ReadAndOpenSong(options.songPath, SongSources::Compiled, bytes);
-    if (!song) return 1;
+    // A song read but refused by the player is a bad argument; one that
+    // cannot be read is a failed run.
+    if (!song) return bytes.empty() ? 1 : 2;
     zelk_info info{};
     zelk_get_info(song.get(), &info);
     if (options.render.subsong >= info.subsong_count) {
