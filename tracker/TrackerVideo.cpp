@@ -65,7 +65,8 @@ SongHandle Open(std::string_view bytes, int32_t rate, uint32_t mute, int32_t sub
         return song;
     }
     const bool set = zelk_set_sample_rate(song.get(), rate) == ZELK_OK && zelk_set_channels(song.get(), 1) == ZELK_OK &&
-                     zelk_set_mute_mask(song.get(), mute) == ZELK_OK && zelk_set_passes(song.get(), once ? 1 : 0) == ZELK_OK &&
+                     zelk_set_mute_mask(song.get(), mute) == ZELK_OK &&
+                     zelk_set_passes(song.get(), once ? 1 : 0) == ZELK_OK &&
                      zelk_restart(song.get(), subsong) == ZELK_OK;
     if (!set) {
         error = "the player cannot set the song up";
@@ -165,8 +166,7 @@ const uint8_t* tv_frame(int32_t index)
     VideoExport* video = TheExport;
     if (!video || index < 0 || index >= video->frames) return nullptr;
     SongTimeline& timeline = *video->timeline;
-    const int64_t at =
-        std::min(int64_t{index} * kViewRate / video->fps, std::max<int64_t>(timeline.Total() - 1, 0));
+    const int64_t at = std::min(int64_t{index} * kViewRate / video->fps, std::max<int64_t>(timeline.Total() - 1, 0));
     timeline.RenderUntil(at + (video->scopes ? video->scopes->Lookahead(kViewRate) : 1));
     if (video->scopes) video->scopes->Draw(video->frame, timeline, at, 1.0);
     if (video->pattern) video->pattern->Draw(video->frame, timeline, at);

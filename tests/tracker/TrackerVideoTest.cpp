@@ -71,7 +71,8 @@ TEST(TrackerVideo, SecondsGiveTheFramesAndTheSoundLibzelkRendersAndBothViewsDraw
     ASSERT_NE(song, nullptr);
     ASSERT_EQ(zelk_set_sample_rate(song, kVideoSoundRate), ZELK_OK);
     std::vector<int16_t> expected(static_cast<size_t>(tv_sound_frames()));
-    ASSERT_EQ(zelk_render_s16(song, expected.data(), static_cast<int>(expected.size())), static_cast<int>(expected.size()));
+    ASSERT_EQ(zelk_render_s16(song, expected.data(), static_cast<int>(expected.size())),
+              static_cast<int>(expected.size()));
     zelk_close(song);
     std::vector<int16_t> got;
     for (int32_t length; (length = tv_sound(7000)) > 0;) {
