@@ -18,6 +18,7 @@ import { toggleHelp } from './views/help.js';
 import { drawInstruments, focusInstrumentField, toggleInstrumentEditor } from './views/instruments.js';
 import { openLibrary } from './views/library.js';
 import { togglePanel } from './views/layout.js';
+import { openVideoExport } from './video-export.js';
 import { cancelExport, exportWav } from './wav-export.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
@@ -86,6 +87,7 @@ export const actions = {
   'save-source': () => save('zsrc'),
   'save-song': () => save('zlk'),
   'export-wav': () => exportWav(),
+  'export-video': () => openVideoExport(),
   'share': () => share(),
   'undo': () => undoStep(false),
   'redo': () => undoStep(true),
