@@ -319,8 +319,8 @@ test('Export video makes a WebM file of the song\'s length while the page answer
   assert.ok(Math.abs(facts.duration - 2967) <= 34, `the duration written: ${facts.duration} ms`);
   // GStreamer reads the file as a player would, with both streams.
   const discovered = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
-  assert.match(discovered, /video\/x-vp[89]/);
-  assert.match(discovered, /audio\/x-opus/);
+  assert.match(discovered, /video #\d+: VP[89]/);
+  assert.match(discovered, /audio #\d+: Opus/);
   const [, h, m, sec] = discovered.match(/Duration: (\d+):(\d+):([\d.]+)/);
   assert.ok(Math.abs(h * 3600 + m * 60 + Number(sec) - 3) <= 1 / 30 + 0.001, `GStreamer's duration: ${h}:${m}:${sec}`);
 
