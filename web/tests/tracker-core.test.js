@@ -304,3 +304,13 @@ test('the worklet plays as zelk render renders, from the start and from a row', 
     server.close();
   }
 });
+
+test('the vendored WebM multiplexer is the file of the version pinned in package.json', () => {
+  const pinned = JSON.parse(readFileSync(join(root, 'web/package.json'), 'utf8')).devDependencies['webm-muxer'];
+  const installed = JSON.parse(readFileSync(join(root, 'web/node_modules/webm-muxer/package.json'), 'utf8')).version;
+  assert.equal(installed, pinned);
+  assert.match(readFileSync(join(root, 'web/tracker/vendor/README.md'), 'utf8'), new RegExp(`\\| \`webm-muxer\` \\| ${pinned.replaceAll('.', '\\.')} \\|`));
+  for (const [vendored, original] of [['webm-muxer.js', 'build/webm-muxer.mjs'], ['webm-muxer.LICENSE', 'LICENSE']]) {
+    assert.ok(readFileSync(join(root, 'web/tracker/vendor', vendored)).equals(readFileSync(join(root, 'web/node_modules/webm-muxer', original))), vendored);
+  }
+});

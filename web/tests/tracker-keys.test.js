@@ -155,7 +155,7 @@ test('after a click on any control, the screen piano, the instrument list or the
       const id = control.id || control.dataset.action || control.className;
       control.dataset.probe = id;
       return id;
-    }).filter((id) => !['help', 'documents', 'instrument-library', 'make-disk'].includes(id)));
+    }).filter((id) => !['help', 'documents', 'instrument-library', 'make-disk', 'export-video-button'].includes(id)));
   const targets = [...controls.map((id) => `[data-probe="${id}"]`), '#instruments', '#piano button:nth-child(3)',
     '#order tbody tr:first-child'];
   for (const target of targets) {

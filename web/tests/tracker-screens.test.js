@@ -38,11 +38,13 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// A page in a browser context of its own, closed when the test ends.
-async function openTracker(t, contextOptions) {
+// A page in a browser context of its own, closed when the test ends;
+// init runs in the page before its scripts.
+async function openTracker(t, contextOptions, init) {
   const context = await browser.newContext({ acceptDownloads: true, ...contextOptions });
   t.after(() => context.close());
   const page = await context.newPage();
+  if (init) await page.addInitScript(init);
   await page.goto(address);
   await page.waitForFunction(() => window.tracker?.ready || window.tracker?.error, null, { timeout: 60000 });
   assert.equal(await page.evaluate(() => window.tracker.error), undefined);
@@ -239,15 +241,20 @@ test('Export WAV shows its progress and never holds the page long', async (t) =>
     new PerformanceObserver((list) => window.seen.tasks.push(...list.getEntries().map((entry) => entry.duration)))
       .observe({ type: 'longtask' });
     const bar = document.getElementById('export-progress');
-    new MutationObserver(() => window.seen.progress.push(bar.value / bar.max)).observe(bar, { attributes: true });
+    new MutationObserver(() => window.seen.progress.push({ part: bar.value / bar.max, at: performance.now() }))
+      .observe(bar, { attributes: true });
+    const box = document.getElementById('export');
+    new MutationObserver(() => { if (box.hidden) window.seen.ended = performance.now(); }).observe(box, { attributes: true });
   });
   const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click('[data-action="export-wav"]')]);
   assert.match(download.suggestedFilename(), /\.wav$/);
   await download.path();
-  const { tasks, progress, took } = await page.evaluate(() => ({ ...window.seen, took: performance.now() - window.seen.start }));
-  // The worker reports every 100 ms: an idle machine may render the song in
-  // less, and then only the start is shown before the end.
-  if (took > 400) assert.ok(progress.some((part) => part > 0 && part < 1), `progress seen: ${progress.join(', ')} in ${took.toFixed(0)} ms`);
+  const { tasks, progress, took, ended } = await page.evaluate(() => ({ ...window.seen, took: performance.now() - window.seen.start }));
+  // The worker reports every 100 ms once it renders: a machine that renders
+  // the song in less shows only the start before the end.
+  const rendering = ended - (progress.filter(({ part }) => part === 0).at(-1)?.at ?? ended);
+  const parts = progress.map(({ part }) => part);
+  if (rendering > 300) assert.ok(parts.some((part) => part > 0 && part < 1), `progress seen: ${parts.join(', ')} in ${rendering.toFixed(0)} ms of rendering`);
   // Rendered in the page, the export was one task as long as all of it; a
   // machine under load stretches every task, so the longest is weighed
   // against the export's own time.
@@ -256,3 +263,92 @@ test('Export WAV shows its progress and never holds the page long', async (t) =>
   assert.equal(await page.locator('#export').isVisible(), false);
   assert.match(await page.evaluate(() => window.tracker.message), /^Exported .+\.wav\.$/);
   });
+
+// The EBML elements of a WebM file that say what it holds: its DocType, the
+// segment's duration in milliseconds and the video track's blocks.
+function webmFacts(bytes) {
+  const facts = { docType: '', duration: NaN, videoBlocks: 0 };
+  const vint = (at, keepMarker) => {
+    const length = Math.clz32(bytes[at]) - 23;
+    let value = keepMarker ? bytes[at] : bytes[at] & (0xFF >> length);
+    for (let k = 1; k < length; k++) value = value * 256 + bytes[at + k];
+    return { value, length };
+  };
+  // Master elements walked into: EBML header, Segment, Info, Cluster, BlockGroup.
+  const MASTERS = new Set([0x1A45DFA3, 0x18538067, 0x1549A966, 0x1F43B675, 0xA0]);
+  const walk = (from, to) => {
+    for (let at = from; at < to;) {
+      const id = vint(at, true);
+      const size = vint(at + id.length, false);
+      const body = at + id.length + size.length;
+      const end = Math.min(to, body + size.value);
+      if (MASTERS.has(id.value)) walk(body, end);
+      else if (id.value === 0x4282) facts.docType = bytes.subarray(body, end).toString('latin1');
+      else if (id.value === 0x4489) facts.duration = size.value === 8 ? bytes.readDoubleBE(body) : bytes.readFloatBE(body);
+      else if ((id.value === 0xA3 || id.value === 0xA1) && (bytes[body] & 0x7F) === 1) facts.videoBlocks++;
+      at = end;
+    }
+  };
+  walk(0, bytes.length);
+  return facts;
+}
+
+test('Export video makes a WebM file of the song\'s length while the page answers; Cancel leaves no file', async (t) => {
+  const page = await openTracker(t);
+  await page.selectOption('#disk-songs', 'songs/1.zlk');
+  await page.waitForFunction(() => /^Opened/.test(window.tracker.message));
+  await page.evaluate(() => {
+    window.seen = { tasks: [], start: performance.now() };
+    new PerformanceObserver((list) => window.seen.tasks.push(...list.getEntries().map((entry) => entry.duration)))
+      .observe({ type: 'longtask' });
+  });
+  await page.click('[data-action="export-video"]');
+  await page.selectOption('#video-view', '0');
+  await page.selectOption('#video-fps', '30');
+  await page.fill('#video-seconds', '3');
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 180000 }), page.click('#video-export-start')]);
+  assert.match(download.suggestedFilename(), /-scopes\.webm$/);
+  const file = join(scratch, 'scopes.webm');
+  await download.saveAs(file);
+  const { tasks, took } = await page.evaluate(() => ({ ...window.seen, took: performance.now() - window.seen.start }));
+  const longest = Math.max(0, ...tasks);
+  assert.ok(longest < Math.max(100, took / 3), `the longest task took ${longest} ms of the export's ${took.toFixed(0)} ms`);
+  assert.match(await page.evaluate(() => window.tracker.message), /^Exported .+\.webm\.$/);
+
+  // 3 s are 75 whole 40 ms blocks: 90 frames at 30, the last starting at 2.967 s.
+  const bytes = readFileSync(file);
+  assert.equal(bytes.readUInt32BE(0), 0x1A45DFA3, 'an EBML header');
+  const facts = webmFacts(bytes);
+  assert.equal(facts.docType, 'webm');
+  assert.equal(facts.videoBlocks, 90);
+  assert.ok(Math.abs(facts.duration - 2967) <= 34, `the duration written: ${facts.duration} ms`);
+  // GStreamer reads the file as a player would, with both streams.
+  const discovered = execFileSync('gst-discoverer-1.0', [file], { encoding: 'utf8' });
+  assert.match(discovered, /video #\d+: VP[89]/);
+  assert.match(discovered, /audio #\d+: Opus/);
+  const [, h, m, sec] = discovered.match(/Duration: (\d+):(\d+):([\d.]+)/);
+  assert.ok(Math.abs(h * 3600 + m * 60 + Number(sec) - 3) <= 1 / 30 + 0.001, `GStreamer's duration: ${h}:${m}:${sec}`);
+
+  // Cancel: the bar goes, the message says so, and nothing is downloaded.
+  let downloads = 0;
+  page.on('download', () => downloads++);
+  await page.click('[data-action="export-video"]');
+  await page.selectOption('#video-size', '1920x1080');
+  await page.fill('#video-seconds', '');
+  await page.click('#video-export-start');
+  await page.waitForFunction(() => document.getElementById('export-progress').value > 0, null, { timeout: 60000 });
+  await page.click('[data-action="cancel-export"]');
+  assert.match(await page.evaluate(() => window.tracker.message), /^The export of .+-scopes\.webm was cancelled\.$/);
+  assert.equal(await page.locator('#export').isVisible(), false);
+  await page.waitForTimeout(1000);
+  assert.equal(downloads, 0);
+});
+
+test('Where the browser has no video encoder, Export video is disabled and says why', async (t) => {
+  const page = await openTracker(t, {}, () => { delete window.VideoEncoder; });
+  const button = page.locator('[data-action="export-video"]');
+  assert.equal(await button.isDisabled(), true);
+  assert.match(await button.getAttribute('title'), /^Export video is not available: this browser has no video encoder/);
+  await page.click('.why-disabled');
+  assert.match(await page.evaluate(() => window.tracker.message), /^Export video is not available/);
+});

@@ -19,6 +19,7 @@ import { drawInstruments, focusInstrumentField, toggleInstrumentEditor } from '.
 import { openLibrary } from './views/library.js';
 import { openMakeDisk } from './views/make-disk.js';
 import { togglePanel } from './views/layout.js';
+import { openVideoExport } from './video-export.js';
 import { cancelExport, exportWav } from './wav-export.js';
 
 // The pattern's rows change by keys only in edit mode, as the key map says;
@@ -88,6 +89,7 @@ export const actions = {
   'save-song': () => save('zlk'),
   'export-wav': () => exportWav(),
   'make-disk': () => openMakeDisk(),
+  'export-video': () => openVideoExport(),
   'share': () => share(),
   'undo': () => undoStep(false),
   'redo': () => undoStep(true),

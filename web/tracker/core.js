@@ -29,9 +29,11 @@ export function startTrackerNow(module) {
   return initialized(new WebAssembly.Instance(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
-export async function startTracker(module) {
+// imports: the module's other imports by module name (the video module's
+// stop in the debugger, for one).
+export async function startTracker(module, imports = {}) {
   const wasi = new Wasi();
-  return initialized(await WebAssembly.instantiate(module, { wasi_snapshot_preview1: wasi.imports }), wasi);
+  return initialized(await WebAssembly.instantiate(module, { ...imports, wasi_snapshot_preview1: wasi.imports }), wasi);
 }
 
 // The module's addresses cross as signed 32-bit numbers: read unsigned, an

@@ -30,6 +30,7 @@ import { listenToHeard, prepareSound, release } from './sound.js';
 import { doc, state } from './state.js';
 import { listenToTouch } from './touch.js';
 import { update } from './update.js';
+import { buildVideoExport, checkVideoSupport } from './video-export.js';
 import { buildDocuments } from './views/documents.js';
 import { buildHelp } from './views/help.js';
 import { buildInstruments } from './views/instruments.js';
@@ -54,6 +55,7 @@ function buildViews() {
   buildHelp();
   buildDocumentsPanel();
   buildMakeDisk({ closed: focusPattern });
+  buildVideoExport();
   buildPiano({ press: pressPianoKey, release });
   listenToHeard({
     levels: drawLevels,
@@ -103,6 +105,7 @@ async function start() {
   window.addEventListener('hashchange', () => openLink().then(update));
   update();
   $('pattern').focus();
+  await checkVideoSupport();
   window.tracker.ready = true;
   keepOffline(() => showMessage('A new version of the tracker is ready: it starts the next time the page opens.'))
     .catch((error) => console.error(`Not kept offline: ${error.message ?? error}`));

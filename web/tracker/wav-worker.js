@@ -3,7 +3,7 @@
 // tells how far it got.  A dedicated worker (wav-export.js starts it).
 //
 // Message in:   { module, bytes }: the compiled core and the song's bytes.
-// Messages out: { done, frames } at most every PROGRESS_MS; { wav: Blob }
+// Messages out: { done, frames } at most every PROGRESS_MS; { file: Blob }
 //               at the end; { error: text } when the song does not render.
 import { createTrackerDocument } from './core.js';
 
@@ -23,7 +23,7 @@ onmessage = async ({ data }) => {
       reported = performance.now();
       postMessage({ done: piece.done, frames: piece.frames });
     }
-    postMessage({ wav: new Blob(pieces, { type: 'audio/wav' }) });
+    postMessage({ file: new Blob(pieces, { type: 'audio/wav' }) });
   } catch (error) {
     postMessage({ error: error.message });
   }
