@@ -13,7 +13,7 @@ int RunMusicDisk()
     TheDisplay.UseDevice(platform.video);
     TheDisplay.OnKeyReleased(&SelectSong);
     TheDisplay.OnClicked(&SelectSongAt);
-    WaveOut.UseDevice(platform.sound);
+    WaveOut.UseDevice(platform.sound, platform.songHost);
 
     OpenDisk();
     TheDisplay.CreateMainWindow();

@@ -12,6 +12,7 @@
 #include "audio/SampleConversion.h"
 #include "data/FailureReport.h"
 #include "platform/Platform.h"
+#include "platform/SongHost.h"
 
 #include <cstdio>
 
@@ -58,7 +59,8 @@ ReportAnswer WarnAndGoOn(const char* boxText)
 ZT_EXPORT("zt_shots_start") void ShotsStart()
 {
     SetReportPrompt(&WarnAndGoOn);
-    WaveOut.UseDevice(OpenPlatformDevices().sound);
+    const PlatformDevices platform = OpenPlatformDevices();
+    WaveOut.UseDevice(platform.sound, platform.songHost);
     OpenDisk();
     StartupLoading();
 }
@@ -115,7 +117,7 @@ ZT_EXPORT("zt_audio_play") void AudioPlay(uint32_t player, int32_t subsong)
 {
     for (int32_t k = 0; k < 9; ++k) {
         if (AudioSong(k) != player || !SongLoaded[k]) continue;
-        if (subsong != WaveDevice::kAsItStands && !Songs[k].InitSubsong(subsong)) return;
+        if (subsong != SongHost::kAsItStands && !Songs[k].InitSubsong(subsong)) return;
         WorkletMixer.player = &Songs[k];
     }
 }

@@ -81,9 +81,9 @@ void ZelkWaveOut::ReleaseBuffers()
 
 int32_t ZelkWaveOut::StartBackgroundPlay()
 {
-    // A device that plays the songs in a place of its own is the background
+    // A host that plays the songs in a place of its own is the background
     // play: there is nothing for a thread here to render.
-    if (device && device->PlaysSongs()) return 1;
+    if (songHost) return 1;
     if (playbackThread.Running()) return 0;
     stopRequested = 0;
     return playbackThread.Start(&ZelkWaveOut::RunPlaybackThread, this) ? 1 : 0;
@@ -173,14 +173,14 @@ int32_t ZelkWaveOut::PlaySongLocked(SongPlayer* song, int32_t startedSubsong)
     if (!song) return 0;
     player = song; // before playing, so the thread never renders without a player
     playing = 1;
-    if (device->PlaysSongs()) device->PlaySong(song, startedSubsong);
+    if (songHost) songHost->PlaySong(song, startedSubsong);
     return 1;
 }
 
 int32_t ZelkWaveOut::PlaySong(SongPlayer* song)
 {
     PlatformLockHold hold(refillLock);
-    return PlaySongLocked(song, WaveDevice::kAsItStands);
+    return PlaySongLocked(song, SongHost::kAsItStands);
 }
 
 int32_t ZelkWaveOut::SwitchSong(SongPlayer* song, int32_t subsong)

@@ -9,6 +9,7 @@
 #include "audio/SampleMixer.h"
 #include "platform/LostDeviceRetry.h"
 #include "platform/PlatformThread.h"
+#include "platform/SongHost.h"
 #include "platform/WaveDevice.h"
 
 #include <atomic>
@@ -30,7 +31,14 @@ public:
     ~ZelkWaveOut() override;
 
     // The device to play through; set before Open and kept for the whole run.
-    void UseDevice(WaveDevice* device) { this->device = device; }
+    // A device that plays the songs itself is also given as their host: the
+    // output then starts no playback thread and renders nothing, it tells
+    // the host each song it plays.
+    void UseDevice(WaveDevice* device, SongHost* songHost = nullptr)
+    {
+        this->device = device;
+        this->songHost = songHost;
+    }
 
     int32_t Open(int32_t sampleRate, int32_t bitsPerSample, int32_t framesPerBuffer, int32_t bufferCount, float boost);
     int32_t Close() override;
@@ -58,6 +66,7 @@ public:
     void RefillBuffers();
 
     WaveDevice* device = nullptr;
+    SongHost* songHost = nullptr;
     WaveBuffer buffers[kMaxBuffers];
     int32_t bufferCount = 0;
     int32_t bytesPerBuffer = 0;

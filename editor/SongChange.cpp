@@ -5,25 +5,6 @@
 
 namespace {
 
-SongSettings SettingsOf(const SongFile& song)
-{
-    return {song.name,        song.version,         song.tickRateMultiplier, song.restartPosition, song.trackLength,
-            song.trackZeroStored, song.subsongStarts, song.nameTableOffset,  song.extraBytes};
-}
-
-void ApplySettings(const SongSettings& s, SongFile& song)
-{
-    song.name = s.name;
-    song.version = s.version;
-    song.tickRateMultiplier = s.tickRateMultiplier;
-    song.restartPosition = s.restartPosition;
-    song.trackLength = s.trackLength;
-    song.trackZeroStored = s.trackZeroStored;
-    song.subsongStarts = s.subsongStarts;
-    song.nameTableOffset = s.nameTableOffset;
-    song.extraBytes = s.extraBytes;
-}
-
 template <typename T>
 void KeepItem(ListParts<T>& parts, const std::vector<T>& list, size_t index)
 {
@@ -87,7 +68,7 @@ size_t PartsBytes(const SongParts& parts)
 
 void SongChange::KeepSettings(const SongFile& song)
 {
-    if (!before_.settings) before_.settings = SettingsOf(song);
+    if (!before_.settings) before_.settings = song.Settings();
 }
 
 void SongChange::KeepPosition(const SongFile& song, size_t position)
@@ -123,7 +104,7 @@ void SongChange::KeepInstruments(const SongFile& song)
 void SongChange::Finish(const SongFile& song)
 {
     after_ = SongParts{};
-    if (before_.settings) after_.settings = SettingsOf(song);
+    if (before_.settings) after_.settings = song.Settings();
     TakeAfter(before_.positions, after_.positions, song.positions);
     TakeAfter(before_.tracks, after_.tracks, song.tracks);
     TakeAfter(before_.instruments, after_.instruments, song.instruments);
@@ -136,7 +117,7 @@ size_t SongChange::Bytes() const
 
 void SongChange::Restore(const SongParts& parts, SongFile& song)
 {
-    if (parts.settings) ApplySettings(*parts.settings, song);
+    if (parts.settings) song.Settings() = *parts.settings;
     RestoreList(parts.positions, song.positions);
     RestoreList(parts.tracks, song.tracks);
     RestoreList(parts.instruments, song.instruments);

@@ -11,20 +11,6 @@
 #include <utility>
 #include <vector>
 
-// Everything of a song but its three lists (positions, tracks, instruments).
-struct SongSettings {
-    std::string name;
-    uint8_t version = 0;
-    uint8_t tickRateMultiplier = 0;
-    uint16_t restartPosition = 0;
-    uint8_t trackLength = 0;
-    bool trackZeroStored = false;
-    std::vector<uint16_t> subsongStarts;
-    std::optional<uint16_t> nameTableOffset;
-    std::vector<uint8_t> extraBytes;
-    bool operator==(const SongSettings&) const = default;
-};
-
 // One list of the song, either whole (after its length changed) or some of
 // its elements; never both.
 template <typename T>

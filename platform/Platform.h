@@ -6,12 +6,16 @@
 
 #include "platform/ReportPrompt.h"
 
+class SongHost;
 class VideoDevice;
 class WaveDevice;
 
 struct PlatformDevices {
     VideoDevice* video;
     WaveDevice* sound;
+    // Set when the sound device plays the songs itself (the same device as
+    // sound): the wave-out output then hands it songs instead of buffers.
+    SongHost* songHost = nullptr;
     ReportPrompt reportPrompt;
 };
 

@@ -1,13 +1,12 @@
 // The sound device the wave-out output plays through: mono PCM buffers
 // queued in order and marked done when played or discarded, polled by the
 // playback thread rather than signalled.  Implementations live in platform/
-// (SDL, headless) and in the tests.
+// (SDL, Windows, headless, and the browser's, which is also a SongHost) and
+// in the tests.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-
-class SongPlayer;
 
 // One device buffer's header: the device sets kDone once the buffer has been
 // played or discarded; the playback thread polls it (after PollDone).
@@ -62,18 +61,4 @@ public:
     // system marks only its own buffer records (Windows' wave-out) copies
     // the marks here; the others keep the flags current by themselves.
     virtual void PollDone() {}
-
-    // A device that plays the songs itself, in a copy of the program of its
-    // own (a browser's audio worklet), takes songs instead of buffers: the
-    // output starts no playback thread for it and renders nothing, it tells
-    // the device each song it plays; Reset stops the device's song.
-    virtual bool PlaysSongs() const { return false; }
-    // From now on the device plays song: just started at subsong, or, for
-    // kAsItStands, from where the song stands.
-    static constexpr int32_t kAsItStands = -1;
-    virtual void PlaySong(const SongPlayer* song, int32_t subsong)
-    {
-        (void)song;
-        (void)subsong;
-    }
 };

@@ -9,5 +9,5 @@ PlatformDevices OpenPlatformDevices()
 {
     static VideoDevice* const video = new SdlVideoDevice;
     static WaveDevice* const sound = new SdlWaveDevice;
-    return {video, sound, &ShowSdlReportBox};
+    return {.video = video, .sound = sound, .reportPrompt = &ShowSdlReportBox};
 }

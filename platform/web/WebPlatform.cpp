@@ -14,8 +14,8 @@ WebVideoDevice& TheWebVideo()
 
 PlatformDevices OpenPlatformDevices()
 {
-    static WaveDevice* const sound = new WebWaveDevice;
-    return {&TheWebVideo(), sound, &ShowWebReportBox};
+    static WebWaveDevice* const sound = new WebWaveDevice;
+    return {.video = &TheWebVideo(), .sound = sound, .songHost = sound, .reportPrompt = &ShowWebReportBox};
 }
 
 // The page's events reach the screen device here.

@@ -62,9 +62,9 @@ bool WebWaveDevice::Close()
 }
 
 // Both copies of the program are instances of one module, whose globals
-// stand at the same addresses in every instance: the address of a player
-// names the same player in the worklet's copy.
-void WebWaveDevice::PlaySong(const SongPlayer* song, int32_t subsong)
+// stand at the same addresses in every instance: the address of a song
+// names the same song in the worklet's copy.
+void WebWaveDevice::PlaySong(const void* song, int32_t subsong)
 {
     if (open) PagePlaySong(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(song)), subsong);
 }

@@ -9,5 +9,5 @@ PlatformDevices OpenPlatformDevices()
 {
     static VideoDevice* const video = new DirectDrawVideoDevice;
     static WaveDevice* const sound = new WinMmWaveDevice;
-    return {video, sound, &ShowWindowsReportBox};
+    return {.video = video, .sound = sound, .reportPrompt = &ShowWindowsReportBox};
 }

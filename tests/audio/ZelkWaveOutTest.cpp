@@ -17,6 +17,8 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,35 @@ TEST_F(ZelkWaveOutTest, RefusedSongIsNeverSwitchedTo)
     EXPECT_EQ(output.SwitchSong(&refused, 0), 0);
     EXPECT_EQ(output.player.load(), &playing.player);
     EXPECT_EQ(output.playing.load(), 1);
+}
+
+// A host that records the songs it is told to play.
+struct RecordingSongHost final : SongHost {
+    std::vector<std::pair<const void*, int32_t>> played;
+    void PlaySong(const void* song, int32_t subsong) override { played.emplace_back(song, subsong); }
+};
+
+TEST_F(ZelkWaveOutTest, ASongHostIsToldEachSongThatStartsAndNothingIsRenderedForIt)
+{
+    RecordingSongHost host;
+    output.UseDevice(&device, &host);
+    ASSERT_EQ(output.Open(44100, 16, 2, 16, 1.0f), 1);
+    EXPECT_EQ(output.StartBackgroundPlay(), 1);
+    LoadedSong first(25);
+    LoadedSong second(37);
+    SongPlayer refused;
+    refused.SetWaveformBank(&Bank());
+    const uint8_t garbage[16] = {'N', 'O', 'T'};
+    EXPECT_FALSE(refused.LoadSong(garbage, sizeof garbage));
+    output.PlaySong(&first.player);
+    output.SwitchSong(&second.player, 0);
+    EXPECT_EQ(output.SwitchSong(&refused, 0), 0);
+    const std::vector<std::pair<const void*, int32_t>> expected = {{&first.player, SongHost::kAsItStands},
+                                                                   {&second.player, 0}};
+    EXPECT_EQ(host.played, expected);
+    std::this_thread::sleep_for(100ms); // a playback thread would have refilled by now
+    EXPECT_TRUE(device.Written().empty());
+    EXPECT_EQ(output.StopBackgroundPlay(), 1);
 }
 
 TEST_F(ZelkWaveOutTest, PlaySongNullStopsAndALaterSongStartsAgain)
