@@ -23,8 +23,8 @@ void SelectSongAt(int32_t x, int32_t y);
 
 // The main screen's counters, advanced once per main-screen frame and never
 // negative; the screen is a function of them, FrameCount and NowPlaying.
-extern int32_t BarCount;    // scrolls the bar colours of the menu and now-playing rows
-extern int32_t WobblePhase; // logo wobble and the wave of sprite columns
-extern int32_t ColourPhase; // bounce of the scroller's colour rows
-extern int32_t ScrollPos;   // scroller position in pixels; back to 0 at the end of the text
+extern int32_t BarCount;                  // scrolls the bar colours of the menu and now-playing rows
+extern int32_t WobblePhase;               // logo wobble and the wave of sprite columns
+extern int32_t ColourPhase;               // bounce of the scroller's colour rows
+extern int32_t ScrollPos;                 // scroller position in pixels; back to 0 at the end of the text
 inline constexpr int32_t ScrollSpeed = 1; // pixels the scroller moves per frame

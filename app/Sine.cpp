@@ -63,8 +63,8 @@ Wide Divide(Wide a, double d)
 
 // pi / 2 in six pieces of 24 bits: k times a piece is exact for |k| < 2^29.
 constexpr double kHalfPi[6] = {
-    1.5707963705062866, -4.371138828673793e-08, -1.7151245100058819e-15,
-    1.056299898220315e-23, 8.478427566216846e-32, 9.415205271428978e-40,
+    1.5707963705062866,    -4.371138828673793e-08, -1.7151245100058819e-15,
+    1.056299898220315e-23, 8.478427566216846e-32,  9.415205271428978e-40,
 };
 constexpr double kTwoOverPi = 0.6366197723675814;
 constexpr double kLargestQuadrant = 536870912.0; // 2^29
@@ -105,7 +105,7 @@ Wide SeriesCosine(Wide r)
 
 double Sine(double x)
 {
-    if (!std::isfinite(x)) return x - x; // not a number
+    if (!std::isfinite(x)) return x - x;  // not a number
     if (std::fabs(x) < 0x1p-27) return x; // sin x rounds to x
     const double k = std::nearbyint(x * kTwoOverPi);
     // Beyond the reduction's range (no counter of the scene gets there) the

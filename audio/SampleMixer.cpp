@@ -42,7 +42,8 @@ int32_t MixRun(int32_t* out, int32_t run, int32_t phase, int32_t step, const int
 int32_t SampleMixer::Init(int32_t newSampleRate, int32_t newBitsPerSample, int32_t newFramesPerBuffer, float newBoost)
 {
     const int64_t length = int64_t{newFramesPerBuffer} * newSampleRate / 50;
-    if (newSampleRate < kMinSampleRate || newFramesPerBuffer <= 0 || length < 1 || length > kMaxMixBufferLength) return 0;
+    if (newSampleRate < kMinSampleRate || newFramesPerBuffer <= 0 || length < 1 || length > kMaxMixBufferLength)
+        return 0;
     sampleRate = newSampleRate;
     bitsPerSample = newBitsPerSample;
     framesPerBuffer = newFramesPerBuffer;

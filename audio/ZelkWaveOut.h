@@ -81,7 +81,7 @@ private:
     void ReleaseBuffers();
     bool DeviceReady();
 
-    bool opened = false; // the device is open and the buffers exist
+    bool opened = false;      // the device is open and the buffers exist
     int64_t refillPasses = 0; // the clock of the reopen tries: one tick per pass
     LostDeviceRetry reopen{1};
     PlatformLock refillLock;

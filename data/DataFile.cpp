@@ -110,7 +110,8 @@ uint32_t DataFile::Read(void* buffer, uint32_t itemSize, uint32_t count)
     const int64_t position = Position();
     if (position < 0 || position > static_cast<int64_t>(Size) || Remaining <= 0) return 0;
     uint64_t wanted = static_cast<uint64_t>(itemSize) * count;
-    uint32_t n = wanted < static_cast<uint64_t>(Remaining) ? static_cast<uint32_t>(wanted) : static_cast<uint32_t>(Remaining);
+    uint32_t n =
+        wanted < static_cast<uint64_t>(Remaining) ? static_cast<uint32_t>(wanted) : static_cast<uint32_t>(Remaining);
     if (n > 0) std::memcpy(buffer, Cursor, n);
     Cursor += n;
     Remaining -= static_cast<int32_t>(n);

@@ -22,9 +22,10 @@ ReportPrompt SetReportPrompt(ReportPrompt prompt)
 void ReportFailure(const char* message, const char* module, int32_t line)
 {
     char boxText[1024]; // longer text is cut
-    std::snprintf(boxText, sizeof boxText,
-                  "Debug Assertion Failed!\n\nExpression: %s\nFile: %s\nLine: %d\n\n(Press retry to debug the application)",
-                  message, module, static_cast<int>(line));
+    std::snprintf(
+        boxText, sizeof boxText,
+        "Debug Assertion Failed!\n\nExpression: %s\nFile: %s\nLine: %d\n\n(Press retry to debug the application)",
+        message, module, static_cast<int>(line));
 
     // The log line is written before the box, whatever the answer will be.
     if (std::FILE* log = std::fopen("debug.log", "at")) {

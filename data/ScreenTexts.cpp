@@ -1,7 +1,6 @@
 // The texts item, read and written.
 #include "data/ScreenTexts.h"
 
-
 namespace {
 
 constexpr size_t kScrollLineLength = 64; // how the writer breaks the scroller

@@ -126,7 +126,8 @@ private:
                     if (line[i] == '"') break;
                     if (line[i] == '\\') {
                         if (i + 1 >= line.size() || (line[i + 1] != '"' && line[i + 1] != '\\')) {
-                            Problem("a backslash at character " + std::to_string(i + 1) + ": in a quoted text, write \\\" or \\\\");
+                            Problem("a backslash at character " + std::to_string(i + 1) +
+                                    ": in a quoted text, write \\\" or \\\\");
                             return false;
                         }
                         ++i;

@@ -133,7 +133,8 @@ bool PrintableName(const std::string& name)
 // One disk being made: what the description names, checked and converted.
 class Maker {
 public:
-    Maker(const std::string& path, const StockDisk& stock, const DiskSources& sources, std::vector<DiskProblem>& problems)
+    Maker(const std::string& path, const StockDisk& stock, const DiskSources& sources,
+          std::vector<DiskProblem>& problems)
         : path_(path), stock_(stock), sources_(sources), problems_(problems)
     {
     }
@@ -222,7 +223,8 @@ private:
             return false;
         }
         const std::string extension = ".zsrc";
-        if (path.size() > extension.size() && path.compare(path.size() - extension.size(), extension.size(), extension) == 0) {
+        if (path.size() > extension.size() &&
+            path.compare(path.size() - extension.size(), extension.size(), extension) == 0) {
             std::vector<uint8_t> compiled;
             std::vector<std::string> warnings;
             if (!CompileSongSource(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -274,7 +276,9 @@ private:
         if (!sources_.readFile(path, bytes, error)) return Problem(picture.line, error);
         RgbaImage image;
         if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1A\n", 8) == 0) {
-            if (!sources_.decodePng) return Problem(picture.line, path + ": PNG pictures are read by zelk disk build; give an IFF ILBM here");
+            if (!sources_.decodePng)
+                return Problem(picture.line,
+                               path + ": PNG pictures are read by zelk disk build; give an IFF ILBM here");
             if (!sources_.decodePng(bytes, image, error)) return Problem(picture.line, path + ": " + error);
         } else {
             IndexedImage indexed;
@@ -283,7 +287,8 @@ private:
             image = ColoursOf(indexed);
         }
         std::vector<uint8_t> iff;
-        if (!PictureItem(image, kScreenWidth, height, palette_, iff, error)) return Problem(picture.line, path + " " + error);
+        if (!PictureItem(image, kScreenWidth, height, palette_, iff, error))
+            return Problem(picture.line, path + " " + error);
         items.push_back(DiskItem{item, std::move(iff)});
     }
 

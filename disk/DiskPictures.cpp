@@ -32,7 +32,8 @@ std::string Where(uint32_t at, uint32_t width)
 std::string PaletteList(const std::vector<uint8_t>& paletteRgb)
 {
     std::string list;
-    for (size_t i = 0; i + 2 < paletteRgb.size(); i += 3) list += (list.empty() ? "" : " ") + Hex(RgbAt(&paletteRgb[i]));
+    for (size_t i = 0; i + 2 < paletteRgb.size(); i += 3)
+        list += (list.empty() ? "" : " ") + Hex(RgbAt(&paletteRgb[i]));
     return list;
 }
 
@@ -72,7 +73,8 @@ RgbaImage ColoursOf(const IndexedImage& image)
     for (uint8_t index : image.pixels) {
         // An index beyond the palette shows black, as an unset display colour does.
         const size_t at = size_t{index} * 3;
-        for (size_t c = 0; c < 3; ++c) colours.pixels.push_back(at + 2 < image.paletteRgb.size() ? image.paletteRgb[at + c] : 0);
+        for (size_t c = 0; c < 3; ++c)
+            colours.pixels.push_back(at + 2 < image.paletteRgb.size() ? image.paletteRgb[at + c] : 0);
         colours.pixels.push_back(255);
     }
     return colours;
@@ -94,8 +96,8 @@ bool PictureItem(const RgbaImage& image, uint32_t width, uint32_t height, const 
                  std::vector<uint8_t>& iff, std::string& error)
 {
     if (image.width != width || image.height != height) {
-        error = "is " + std::to_string(image.width) + " x " + std::to_string(image.height) + "; the screen shows it at " +
-                std::to_string(width) + " x " + std::to_string(height);
+        error = "is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                "; the screen shows it at " + std::to_string(width) + " x " + std::to_string(height);
         return false;
     }
     if (image.pixels.size() != size_t{width} * height * 4) {

@@ -119,7 +119,8 @@ std::vector<MenuEntry> MenuEntriesOf(const ScreenTexts& texts)
         const size_t end = key < static_cast<size_t>(kMenuLines) ? kSecondMenuColumn : line.size();
         MenuEntry entry;
         entry.title = Trimmed(line.substr(start + label.size(), end - start - label.size()));
-        if (key < texts.nowPlayingLines.size() && texts.nowPlayingLines[key].compare(0, entry.title.size(), entry.title) == 0)
+        if (key < texts.nowPlayingLines.size() &&
+            texts.nowPlayingLines[key].compare(0, entry.title.size(), entry.title) == 0)
             entry.credit = Trimmed(texts.nowPlayingLines[key].substr(entry.title.size()));
         menu.push_back(entry);
     }
@@ -129,6 +130,7 @@ std::vector<MenuEntry> MenuEntriesOf(const ScreenTexts& texts)
 std::string ScrollerTextOf(const ScreenTexts& texts)
 {
     size_t spaces = 0;
-    while (spaces < kScrollLeadingSpaces && spaces < texts.scrollText.size() && texts.scrollText[spaces] == ' ') ++spaces;
+    while (spaces < kScrollLeadingSpaces && spaces < texts.scrollText.size() && texts.scrollText[spaces] == ' ')
+        ++spaces;
     return texts.scrollText.substr(spaces);
 }

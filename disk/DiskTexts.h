@@ -33,7 +33,8 @@ std::string ScrollerProblem(const std::string& text);
 
 // The texts of a menu of these entries (F1 first; at most eight, each
 // checked) with this scroller text and window title.
-ScreenTexts LayOutScreenTexts(const std::vector<MenuEntry>& menu, const std::string& scroller, const std::string& title);
+ScreenTexts LayOutScreenTexts(const std::vector<MenuEntry>& menu, const std::string& scroller,
+                              const std::string& title);
 
 // The entries of a menu laid out so, F1 first, as far as there are any.
 std::vector<MenuEntry> MenuEntriesOf(const ScreenTexts& texts);

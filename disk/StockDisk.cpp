@@ -54,22 +54,25 @@ bool StockDescription(const StockDisk& stock, std::string& description, std::str
     ScreenTexts texts;
     error = ParseScreenTexts(stock.texts, texts);
     if (!error.empty()) return false;
-    std::string out =
-        "# A Zonatrak music disk: zelk disk build turns this description into the\n"
-        "# disk for Linux, Windows and the web (zelk(1) describes every line).\n"
-        "# Files are named relative to this one.  Lower-case letters show as\n"
-        "# capitals; titles and credits take the characters of the small font,\n"
-        "# the scroller those of the large one.\n"
-        "\n"
-        "# The disk's name: the window's title, and the name of the files made.\n"
-        "disk " + QuoteDescribedText(kDiskName) + "\n"
-        "\n"
-        "# The song of the intro (a song file .zlk or a song source .zsrc).\n"
-        "intro " + QuoteDescribedText(StockSongFile(0)) + "\n"
-        "\n"
-        "# The menu songs, F1 first, at most eight.  A title (16 characters at\n"
-        "# most) is the song's own name when not given; the credit stands at the\n"
-        "# right of the now-playing line.\n";
+    std::string out = "# A Zonatrak music disk: zelk disk build turns this description into the\n"
+                      "# disk for Linux, Windows and the web (zelk(1) describes every line).\n"
+                      "# Files are named relative to this one.  Lower-case letters show as\n"
+                      "# capitals; titles and credits take the characters of the small font,\n"
+                      "# the scroller those of the large one.\n"
+                      "\n"
+                      "# The disk's name: the window's title, and the name of the files made.\n"
+                      "disk " +
+                      QuoteDescribedText(kDiskName) +
+                      "\n"
+                      "\n"
+                      "# The song of the intro (a song file .zlk or a song source .zsrc).\n"
+                      "intro " +
+                      QuoteDescribedText(StockSongFile(0)) +
+                      "\n"
+                      "\n"
+                      "# The menu songs, F1 first, at most eight.  A title (16 characters at\n"
+                      "# most) is the song's own name when not given; the credit stands at the\n"
+                      "# right of the now-playing line.\n";
     const std::vector<MenuEntry> menu = MenuEntriesOf(texts);
     for (size_t key = 0; key < menu.size(); ++key) {
         out += "song " + QuoteDescribedText(StockSongFile(static_cast<int>(key) + 1)) + "    # F" +
@@ -83,7 +86,8 @@ bool StockDescription(const StockDisk& stock, std::string& description, std::str
            "# those of the pictures here.\n";
     for (int k = 0; k < 2; ++k)
         out += "picture " + std::to_string(k + 1) + " " + QuoteDescribedText(StockPictureFile(k)) + "\n";
-    out += "logo " + QuoteDescribedText(kStockLogoFile) + "\n"
+    out += "logo " + QuoteDescribedText(kStockLogoFile) +
+           "\n"
            "\n"
            "# The scroller's text, up to 4,096 characters: the quoted lines are\n"
            "# joined as they stand.\n"

@@ -9,10 +9,10 @@
 #include <vector>
 
 struct StockDisk {
-    std::string songSources[9];            // items "0.ZSRC" .. "8.ZSRC"
-    std::string texts;                     // item "TEXTS.TXT" (data/ScreenTexts.h)
-    std::vector<uint8_t> pictures[2];      // items "PIC1.IFF", "PIC2.IFF"
-    std::vector<uint8_t> logo;             // item "ORVAK.IFF"
+    std::string songSources[9];       // items "0.ZSRC" .. "8.ZSRC"
+    std::string texts;                // item "TEXTS.TXT" (data/ScreenTexts.h)
+    std::vector<uint8_t> pictures[2]; // items "PIC1.IFF", "PIC2.IFF"
+    std::vector<uint8_t> logo;        // item "ORVAK.IFF"
 };
 
 // Reads our disk's inputs from the program's data store; false with the
@@ -20,7 +20,7 @@ struct StockDisk {
 bool LoadStockDisk(StockDisk& stock, std::string& error);
 
 // Where the description of our disk names its files, relative to itself.
-std::string StockSongFile(int k);   // "songs/K.zsrc"
+std::string StockSongFile(int k);    // "songs/K.zsrc"
 std::string StockPictureFile(int k); // "pictures/intro-1.png", "pictures/intro-2.png"
 inline constexpr const char* kStockLogoFile = "pictures/logo.png";
 

@@ -54,7 +54,8 @@ bool StartsWith(const std::string& text, const std::string& start)
 std::string ModuleVariable(const std::string& name)
 {
     std::string variable = "module_";
-    for (char c : name.substr(name.rfind('/') + 1, name.size() - name.rfind('/') - 4)) variable += isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : name.substr(name.rfind('/') + 1, name.size() - name.rfind('/') - 4))
+        variable += isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return variable;
 }
 
@@ -98,8 +99,8 @@ private:
                 line = line.substr(7);
                 std::istringstream words(line);
                 std::string word;
-                while (words >> word && (word == "async" || word == "function" || word == "class" || word == "const" ||
-                                         word == "let")) {
+                while (words >> word &&
+                       (word == "async" || word == "function" || word == "class" || word == "const" || word == "let")) {
                 }
                 const size_t stop = word.find_first_of("(=:{ ");
                 word = word.substr(0, stop);
@@ -200,12 +201,14 @@ int main(int argc, char** argv)
         const std::string entry = argv[3], worklet = argv[4];
         Bundler pageScripts(Folder(entry)), workletScripts(Folder(worklet));
         const std::string inlined =
-            "<script id=\"disk-module\" type=\"text/plain\">" + Base64(Deflated(ReadFile(argv[5]))) + "</script>\n"
+            "<script id=\"disk-module\" type=\"text/plain\">" + Base64(Deflated(ReadFile(argv[5]))) +
+            "</script>\n"
             "<script id=\"disk-worklet\" type=\"text/plain\">\n" +
-            ScriptText(workletScripts.Bundle(worklet.substr(worklet.rfind('/') + 1)), "the worklet") + "</script>\n"
+            ScriptText(workletScripts.Bundle(worklet.substr(worklet.rfind('/') + 1)), "the worklet") +
+            "</script>\n"
             "<script id=\"disk-items\" type=\"text/plain\"></script>\n"
-            "<script type=\"module\">\n" + ScriptText(pageScripts.Bundle(entry.substr(entry.rfind('/') + 1)), "the page's scripts") +
-            "</script>\n";
+            "<script type=\"module\">\n" +
+            ScriptText(pageScripts.Bundle(entry.substr(entry.rfind('/') + 1)), "the page's scripts") + "</script>\n";
         const std::string out = RuntimePage(ReadFile(argv[2]), inlined);
         return WriteFileAtomically(argv[1], out.data(), out.size()) ? 0 : 1;
     } catch (const Failure& failure) {

@@ -9,9 +9,8 @@ template <typename T>
 void KeepItem(ListParts<T>& parts, const std::vector<T>& list, size_t index)
 {
     if (parts.whole) return;
-    const bool kept = std::any_of(parts.items.begin(), parts.items.end(), [&](const auto& item) {
-        return item.first == index;
-    });
+    const bool kept =
+        std::any_of(parts.items.begin(), parts.items.end(), [&](const auto& item) { return item.first == index; });
     if (!kept) parts.items.emplace_back(index, list[index]);
 }
 
@@ -39,8 +38,14 @@ void RestoreList(const ListParts<T>& parts, std::vector<T>& list)
     for (const auto& [index, value] : parts.items) list[index] = value;
 }
 
-size_t SizeOf(const SongPosition&) { return sizeof(SongPosition); }
-size_t SizeOf(const std::vector<SongStep>& track) { return track.size() * sizeof(SongStep) + sizeof track; }
+size_t SizeOf(const SongPosition&)
+{
+    return sizeof(SongPosition);
+}
+size_t SizeOf(const std::vector<SongStep>& track)
+{
+    return track.size() * sizeof(SongStep) + sizeof track;
+}
 size_t SizeOf(const SongInstrument& in)
 {
     return sizeof in + in.name.size() + in.sequence.size() * sizeof(SongSequenceEntry);

@@ -547,7 +547,8 @@ EditResult SongDocument::CutBlock(const BlockArea& area, SongBlock& block)
 
 EditResult SongDocument::Paste(int position, int row, int column, const SongBlock& block, bool mix, const char* label)
 {
-    if (block.rows < 1 || block.columns < 1 || block.values.size() != static_cast<size_t>(block.rows) * static_cast<size_t>(block.columns)) {
+    if (block.rows < 1 || block.columns < 1 ||
+        block.values.size() != static_cast<size_t>(block.rows) * static_cast<size_t>(block.columns)) {
         return Refuse("the block holds no fields");
     }
     if (std::string problem = PositionProblem(position); !problem.empty()) return Refuse(problem);
@@ -603,8 +604,8 @@ EditResult SongDocument::Transpose(int track, int firstRow, int rows, int semito
         if (moved >= 1 && moved <= zelk::kHighestNote) {
             note = static_cast<uint8_t>(moved);
         } else {
-            result.keptNotes.push_back({SongPlace::Part::Track, static_cast<size_t>(track), static_cast<size_t>(row),
-                                        "note"});
+            result.keptNotes.push_back(
+                {SongPlace::Part::Track, static_cast<size_t>(track), static_cast<size_t>(row), "note"});
         }
     }
     return result;
@@ -738,7 +739,8 @@ EditResult SongDocument::SetPositionTranspose(int position, int voice, int semit
 
 EditResult SongDocument::AddTrack()
 {
-    if (song_.tracks.size() >= static_cast<size_t>(zelk::kMaxTracks)) return Refuse("a song has at most " + Number(zelk::kMaxTracks) + " tracks");
+    if (song_.tracks.size() >= static_cast<size_t>(zelk::kMaxTracks))
+        return Refuse("a song has at most " + Number(zelk::kMaxTracks) + " tracks");
     Start().KeepTracks(song_);
     song_.tracks.emplace_back(song_.trackLength);
     return Finish("Add track");
@@ -747,7 +749,8 @@ EditResult SongDocument::AddTrack()
 EditResult SongDocument::CloneTrack(int track)
 {
     if (std::string problem = Missing("track", track, song_.tracks.size()); !problem.empty()) return Refuse(problem);
-    if (song_.tracks.size() >= static_cast<size_t>(zelk::kMaxTracks)) return Refuse("a song has at most " + Number(zelk::kMaxTracks) + " tracks");
+    if (song_.tracks.size() >= static_cast<size_t>(zelk::kMaxTracks))
+        return Refuse("a song has at most " + Number(zelk::kMaxTracks) + " tracks");
     Start().KeepTracks(song_);
     song_.tracks.push_back(song_.tracks[track]);
     return Finish("Clone track");

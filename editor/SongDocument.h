@@ -28,8 +28,8 @@
 #include <vector>
 
 struct EditResult {
-    std::string refusal;               // why nothing changed; empty when the edit was made
-    std::vector<SongPlace> keptNotes;  // a transpose's notes that would leave 1..60, left as they were
+    std::string refusal;              // why nothing changed; empty when the edit was made
+    std::vector<SongPlace> keptNotes; // a transpose's notes that would leave 1..60, left as they were
     bool Done() const { return refusal.empty(); }
 };
 
@@ -111,7 +111,7 @@ public:
 
     // The order list.  Inserting or deleting moves the restart position and
     // subsong starts behind it along.
-    EditResult AddPosition(int at); // plays track 0 on every voice
+    EditResult AddPosition(int at);         // plays track 0 on every voice
     EditResult ClonePosition(int position); // the copy comes right after it
     EditResult DeletePosition(int position);
     EditResult MovePosition(int from, int to);

@@ -59,12 +59,12 @@ public:
     uint32_t Pitch = 0;
     uint32_t BitsPerPixel = 0;
     uint32_t BytesPerPixel = 0;
-    uint8_t* Pixels = nullptr;                    // 8-aligned, inside Storage
-    std::unique_ptr<uint8_t[]> TransparencyMask;  // Pitch x Height; 0xFF transparent
-    std::unique_ptr<uint8_t[]> Storage;           // Pitch x Height + 16 bytes
+    uint8_t* Pixels = nullptr;                   // 8-aligned, inside Storage
+    std::unique_ptr<uint8_t[]> TransparencyMask; // Pitch x Height; 0xFF transparent
+    std::unique_ptr<uint8_t[]> Storage;          // Pitch x Height + 16 bytes
     uint32_t KeyColour = 0;
-    std::unique_ptr<uint8_t[]> Palette;           // blue, green, red, 0 per colour
-    uint32_t PaletteCount = 0;                    // colours in Palette
+    std::unique_ptr<uint8_t[]> Palette; // blue, green, red, 0 per colour
+    uint32_t PaletteCount = 0;          // colours in Palette
 };
 
 // Pixel (x, y) is at Pixels + y * Pitch + x * BytesPerPixel.

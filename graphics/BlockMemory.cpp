@@ -51,8 +51,8 @@ void FillWords16(void* destination, uint16_t value, size_t count)
         --count;
     }
     uint32_t word;
-    const uint8_t pair[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                             static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    const uint8_t pair[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value),
+                             static_cast<uint8_t>(value >> 8)};
     std::memcpy(&word, pair, 4);
     for (size_t words = count / 2; words > 0; --words, d += 4) Store32(d, word);
     if (count & 1) Store16(d, value);

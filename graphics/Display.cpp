@@ -105,7 +105,8 @@ void Display::CopyFrame(const VideoImage& image) const
     const ptrdiff_t pitch = image.pitch;
     if (image.bitsPerPixel == 8) {
         for (int32_t y = 0; y < height; ++y)
-            CopyBytes(Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch, target + y * pitch, static_cast<size_t>(width));
+            CopyBytes(Frame.Pixels + static_cast<size_t>(y) * Frame.Pitch, target + y * pitch,
+                      static_cast<size_t>(width));
     } else if (image.bitsPerPixel == 32) {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
@@ -145,9 +146,7 @@ bool Display::Minimized() const
 bool Display::FullScreenEvent(const VideoEvent& event)
 {
     switch (event.kind) {
-    case VideoEvent::Kind::Quit:
-        Release();
-        return false;
+    case VideoEvent::Kind::Quit: Release(); return false;
     case VideoEvent::Kind::FocusGained:
         Active = 1;
         Present(); // the current frame shows again at once
@@ -170,9 +169,7 @@ bool Display::FullScreenEvent(const VideoEvent& event)
 bool Display::WindowedEvent(const VideoEvent& event)
 {
     switch (event.kind) {
-    case VideoEvent::Kind::Quit:
-        Release();
-        return false;
+    case VideoEvent::Kind::Quit: Release(); return false;
     case VideoEvent::Kind::FocusGained: Active = 1; break;
     case VideoEvent::Kind::FocusLost: Active = 0; break;
     case VideoEvent::Kind::Exposed: Present(); break;

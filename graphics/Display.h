@@ -58,7 +58,7 @@ public:
     const char* Title = "Zonatrak #4"; // the window's; a made disk's texts may name another
     uint32_t Width = 320;
     int32_t Height = 240;
-    VideoDevice* Window = nullptr; // the device once its window exists
+    VideoDevice* Window = nullptr;       // the device once its window exists
     uint8_t PaletteEntries[256][4] = {}; // red, green, blue, flags
     Bitmap Frame;
 

@@ -67,7 +67,8 @@ bool ClipToDestination(const Bitmap& destination, Span& s)
 
 bool Clip(const Bitmap& destination, const Bitmap& source, Span& s)
 {
-    return IsDrawable(destination) && IsDrawable(source) && ClipToSource(source, s) && ClipToDestination(destination, s);
+    return IsDrawable(destination) && IsDrawable(source) && ClipToSource(source, s) &&
+           ClipToDestination(destination, s);
 }
 
 inline uint32_t Load32(const uint8_t* p)
@@ -105,7 +106,8 @@ void StencilRow(const uint8_t* stencil, uint8_t colour, uint8_t* destination, si
         const uint32_t s = Load32(stencil + j);
         Store32(destination + j, (colours & s) | (Load32(destination + j) & ~s));
     }
-    for (; j < count; ++j) destination[j] = static_cast<uint8_t>((colour & stencil[j]) | (destination[j] & ~stencil[j]));
+    for (; j < count; ++j)
+        destination[j] = static_cast<uint8_t>((colour & stencil[j]) | (destination[j] & ~stencil[j]));
 }
 
 } // namespace

@@ -96,8 +96,7 @@ bool CheckHeader(const char* name, const BitmapHeader& header, IffFailure& failu
     }
     // No planes would describe a blank picture of any size from no data at all.
     if (header.Planes < 1 || header.Planes > 8) {
-        return Fail(failure, kLinePlaneCount, "Error: %s: %u planes, 1 to 8 fit a colour index", name,
-                    header.Planes);
+        return Fail(failure, kLinePlaneCount, "Error: %s: %u planes, 1 to 8 fit a colour index", name, header.Planes);
     }
     return true;
 }
@@ -122,8 +121,7 @@ bool ReadBody(const char* name, const uint8_t* body, size_t length, const Bitmap
     case BodyResult::Overflow:
         return Fail(failure, kLineLongBody, "Error: %s: BODY holds more than a %u x %u picture", name, header.Width,
                     header.Height);
-    case BodyResult::NoMemory:
-        return Fail(failure, kLineBodyMemory, "Error: %s: no memory to decode the BODY", name);
+    case BodyResult::NoMemory: return Fail(failure, kLineBodyMemory, "Error: %s: no memory to decode the BODY", name);
     }
     return true;
 }

@@ -87,15 +87,15 @@ bool WriteIlbm(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t 
     size_t at = BeginChunk(out, "BMHD");
     PutU16(out, width);
     PutU16(out, height);
-    PutU32(out, 0);                                      // position
+    PutU32(out, 0); // position
     out.push_back(static_cast<uint8_t>(planes));
-    out.push_back(0);                                    // no mask plane
+    out.push_back(0); // no mask plane
     out.push_back(static_cast<uint8_t>(compression));
-    out.push_back(0);                                    // pad
-    PutU16(out, 0);                                      // transparent colour
-    out.push_back(1);                                    // square pixels
+    out.push_back(0); // pad
+    PutU16(out, 0);   // transparent colour
+    out.push_back(1); // square pixels
     out.push_back(1);
-    PutU16(out, width);                                  // page size
+    PutU16(out, width); // page size
     PutU16(out, height);
     EndChunk(out, at);
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "libzelk/RoutedMixer.h"
-#include "zelk/zelk.h"
 #include "replayer/SongPlayer.h"
+#include "zelk/zelk.h"
 
 #include <cstdint>
 #include <string>
@@ -90,7 +90,7 @@ private:
     int32_t separation = 100;
     int32_t passLimit = 1;
     int32_t subsong = 0;
-    int32_t nextFrame = 0; // in the current block; BlockLength() when it is used up
+    int32_t nextFrame = 0;    // in the current block; BlockLength() when it is used up
     int32_t nextBlockRow = 0; // the block's first row not yet handed out
     // After a seek: the row playing at its frame, noted first by the next render.
     RoutedMixer::RowStart seekRow;

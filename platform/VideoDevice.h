@@ -17,13 +17,13 @@ struct VideoEvent {
 // reports it with its own message, and the device goes on after the report
 // as far as it can.
 enum class VideoFailure {
-    DeviceCreate,     // no connection to the screen
-    DeviceInterface,  // the screen's interface of the needed version
+    DeviceCreate,    // no connection to the screen
+    DeviceInterface, // the screen's interface of the needed version
     WindowClass,
     Window,
     CooperativeLevel,
-    DisplayMode,      // the switch to full screen
-    PrimarySurface,   // what the image is shown on
+    DisplayMode,    // the switch to full screen
+    PrimarySurface, // what the image is shown on
     OffscreenSurface,
     Clipper,
     ClipperAttach,
@@ -32,8 +32,8 @@ enum class VideoFailure {
     Palette,
     PaletteAttach,
     PaletteEntries,
-    OffscreenLock,    // windowed image memory
-    BackBufferLock,   // full-screen image memory
+    OffscreenLock,  // windowed image memory
+    BackBufferLock, // full-screen image memory
     Blit,
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <new>
 
+// clang-format off
 const int32_t kPeriodTable[61] = {
     0,
     3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
@@ -17,13 +18,16 @@ const int32_t kPeriodTable[61] = {
     428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113,
 };
+// clang-format on
 
+// clang-format off
 const int32_t kVibratoTable[64] = {
     0, 24, 49, 74, 97, 120, 141, 161, 180, 197, 212, 224, 235, 244, 250, 253,
     255, 253, 250, 244, 235, 224, 212, 197, 180, 161, 141, 120, 97, 74, 49, 24,
     0, -24, -49, -74, -97, -120, -141, -161, -180, -197, -212, -224, -235, -244, -250, -253,
     -255, -253, -250, -244, -235, -224, -212, -197, -180, -161, -141, -120, -97, -74, -49, -24,
 };
+// clang-format on
 
 namespace {
 
@@ -133,17 +137,10 @@ void ApplyExtendedCommand(VoiceState& voice, int32_t hi, int32_t lo)
         voice.slideOffset = lo;
         voice.periodDirty = true;
         break;
-    case zelk::kExtendedVibratoDepth:
-        voice.vibratoDepth = lo;
-        break;
-    case zelk::kExtendedFineVolumeUp:
-        voice.noteVolume = std::min(voice.noteVolume + lo, zelk::kMaxVolume);
-        break;
-    case zelk::kExtendedFineVolumeDown:
-        voice.noteVolume = std::max(voice.noteVolume - lo, 0);
-        break;
-    default:
-        break;
+    case zelk::kExtendedVibratoDepth: voice.vibratoDepth = lo; break;
+    case zelk::kExtendedFineVolumeUp: voice.noteVolume = std::min(voice.noteVolume + lo, zelk::kMaxVolume); break;
+    case zelk::kExtendedFineVolumeDown: voice.noteVolume = std::max(voice.noteVolume - lo, 0); break;
+    default: break;
     }
 }
 
@@ -338,7 +335,8 @@ int32_t SongPlayer::SoundingNote(int32_t v) const
 {
     const VoiceState& voice = voices[v];
     if (!voice.instrument) return 0;
-    const int32_t note = voice.fixedNote ? voice.sequenceNote : voice.transpose + voice.trackNote + voice.sequenceNote - 1;
+    const int32_t note =
+        voice.fixedNote ? voice.sequenceNote : voice.transpose + voice.trackNote + voice.sequenceNote - 1;
     return std::clamp(note, 0, zelk::kHighestNote);
 }
 
@@ -522,11 +520,8 @@ void SongPlayer::ApplyCommandBeforeInstrument(VoiceState& voice, const TrackStep
             ArmNoteDelay(voice, lo, speed);
         }
         break;
-    case zelk::kStepSpeed:
-        speed = s.parameter;
-        break;
-    default:
-        break;
+    case zelk::kStepSpeed: speed = s.parameter; break;
+    default: break;
     }
 }
 
@@ -535,12 +530,8 @@ void SongPlayer::ApplyCommandBeforeInstrument(VoiceState& voice, const TrackStep
 void SongPlayer::ApplyCommandAfterNote(VoiceState& voice, const TrackStep& s)
 {
     switch (s.command) {
-    case zelk::kStepSlideUp:
-        StartPitchSlide(voice, -s.parameter);
-        break;
-    case zelk::kStepSlideDown:
-        StartPitchSlide(voice, s.parameter);
-        break;
+    case zelk::kStepSlideUp: StartPitchSlide(voice, -s.parameter); break;
+    case zelk::kStepSlideDown: StartPitchSlide(voice, s.parameter); break;
     case zelk::kStepVolume:
         if (s.parameter <= zelk::kMaxVolume) {
             voice.noteVolume = s.parameter;
@@ -550,10 +541,7 @@ void SongPlayer::ApplyCommandAfterNote(VoiceState& voice, const TrackStep& s)
             voice.voiceVolume = s.parameter - zelk::kVoiceVolumeBase;
         }
         break;
-    case zelk::kStepExtended:
-        ApplyExtendedCommand(voice, s.parameter >> 4, s.parameter & 15);
-        break;
-    default:
-        break;
+    case zelk::kStepExtended: ApplyExtendedCommand(voice, s.parameter >> 4, s.parameter & 15); break;
+    default: break;
     }
 }

@@ -29,11 +29,11 @@ struct TrackStep {
 };
 
 struct SequenceEntry {
-    int32_t note;      // 0..63, 0 = no change
+    int32_t note; // 0..63, 0 = no change
     bool fixedNote;
-    int32_t waveform;  // 0..7, 0 = keep
-    int32_t command1;  // 0..7
-    int32_t command2;  // 0..7
+    int32_t waveform; // 0..7, 0 = keep
+    int32_t command1; // 0..7
+    int32_t command2; // 0..7
     int32_t parameter1;
     int32_t parameter2;
 };

@@ -385,9 +385,7 @@ void SongPlayer::RunSequenceCommand(int32_t v, int32_t command, int32_t P)
             voice.squarePosition = P >> (5 - voice.waveLength);
         }
         break;
-    case zelk::kSequenceModulationSwitches:
-        SwitchModulations(voice, song.version, P);
-        break;
+    case zelk::kSequenceModulationSwitches: SwitchModulations(voice, song.version, P); break;
     case zelk::kSequenceJump:
         voice.sequencePosition = P; // at or beyond the length it ends the sequence
         break;
@@ -404,8 +402,7 @@ void SongPlayer::RunSequenceCommand(int32_t v, int32_t command, int32_t P)
         voice.sequenceSpeed = P;
         voice.sequenceWait = P;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -442,9 +439,7 @@ void SongPlayer::ChooseWaveform(VoiceState& voice)
     case Sawtooth:
         voice.waveformSource = WaveformSet(voice) + WaveformBank::kSawtoothOffset + WaveformBank::LengthOffset(L);
         break;
-    case Square:
-        voice.waveformSource = voice.squareBuffer;
-        break;
+    case Square: voice.waveformSource = voice.squareBuffer; break;
     default: // Noise, at an even offset 0..1278 so that 640 samples fit; the four voices share the seed
         voice.waveformSource = WaveformSet(voice) + WaveformBank::kNoiseOffset + (noiseSeed & 0x4FE);
         noiseSeed = NextNoiseSeed(noiseSeed);

@@ -50,8 +50,10 @@ void FilterWaveform(const int8_t* in, int32_t length, float c, int8_t* lowOut, i
         for (int32_t i = 0; i < length; ++i) {
             const double x = in[i];
             const float high = Clamp(static_cast<float>(x - static_cast<double>(low) - static_cast<double>(band)));
-            band = Clamp(static_cast<float>(static_cast<double>(band) + static_cast<double>(c) * static_cast<double>(high)));
-            low = Clamp(static_cast<float>(static_cast<double>(low) + static_cast<double>(c) * static_cast<double>(band)));
+            band = Clamp(
+                static_cast<float>(static_cast<double>(band) + static_cast<double>(c) * static_cast<double>(high)));
+            low = Clamp(
+                static_cast<float>(static_cast<double>(low) + static_cast<double>(c) * static_cast<double>(band)));
             if (run == 1) {
                 lowOut[i] = static_cast<int8_t>(static_cast<int32_t>(low));
                 highOut[i] = static_cast<int8_t>(static_cast<int32_t>(high));
@@ -78,7 +80,9 @@ void WaveformBank::Build()
     std::memcpy(plain + kNoiseOffset, NoiseTable, kNoiseLength);
 
     // The 45 waveforms in layout order: 6 triangles, 6 sawtooths, 32 squares, noise.
-    struct Span { int32_t offset, length; };
+    struct Span {
+        int32_t offset, length;
+    };
     Span spans[45];
     int32_t count = 0;
     for (int32_t L = 0; L < 6; ++L) spans[count++] = {kTriangleOffset + LengthOffset(L), 4 << L};

@@ -20,7 +20,8 @@ std::string BeyondLastPosition(size_t position)
 
 void CheckSettings(const SongFile& song, std::vector<SongWarning>& out)
 {
-    if (song.trackLength == 0) out.push_back({{Part::Song, 0, 0, "track length"}, "the player needs at least one step"});
+    if (song.trackLength == 0)
+        out.push_back({{Part::Song, 0, 0, "track length"}, "the player needs at least one step"});
     if (song.restartPosition >= song.positions.size()) {
         out.push_back({{Part::Song, 0, 0, "restart"}, BeyondLastPosition(song.restartPosition)});
     }

@@ -73,18 +73,19 @@ private:
     {
         const SongInstrument& in = song_.instruments[number];
         Line("");
-        Line("instrument " + Number(static_cast<unsigned>(number)) +
-             (in.name.empty() ? "" : " " + NameText(in.name)));
+        Line("instrument " + Number(static_cast<unsigned>(number)) + (in.name.empty() ? "" : " " + NameText(in.name)));
         Line("  volume " + Number(in.volume));
         Line("  wavelength " + Number(in.waveLength));
-        if (in.attackLength || in.attackVolume) Line("  attack " + Number(in.attackLength) + " " + Number(in.attackVolume));
+        if (in.attackLength || in.attackVolume)
+            Line("  attack " + Number(in.attackLength) + " " + Number(in.attackVolume));
         if (in.decayLength || in.decayVolume) Line("  decay " + Number(in.decayLength) + " " + Number(in.decayVolume));
         if (in.sustainLength) Line("  sustain " + Number(in.sustainLength));
         if (in.releaseLength || in.releaseVolume) {
             Line("  release " + Number(in.releaseLength) + " " + Number(in.releaseVolume));
         }
         if (in.vibratoDelay || in.vibratoDepth || in.vibratoSpeed) {
-            Line("  vibrato " + Number(in.vibratoDelay) + " " + Number(in.vibratoDepth) + " " + Number(in.vibratoSpeed));
+            Line("  vibrato " + Number(in.vibratoDelay) + " " + Number(in.vibratoDepth) + " " +
+                 Number(in.vibratoSpeed));
         }
         if (in.hardCutLength || in.hardCutRelease) {
             Line("  hardcut " + Number(in.hardCutLength) + (in.hardCutRelease ? " release" : ""));

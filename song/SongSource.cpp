@@ -80,10 +80,12 @@ constexpr SettingFields kInstrumentSettingFields[] = {
     {"sequence", {"sequence speed"}},
 };
 // The song settings' values, as the model names them.
+// clang-format off
 constexpr SettingFields kSongSettingFields[] = {
     {"song", {"name"}},       {"version", {"version"}}, {"multiplier", {"tick-rate multiplier"}},
     {"steps", {"track length"}}, {"restart", {"restart"}}, {"nametable", {"name table offset"}},
 };
+// clang-format on
 
 using FieldsAt = std::map<std::string, Location>;
 
@@ -106,10 +108,10 @@ std::optional<Location> Find(const FieldsAt& at, const std::string& field)
     return found->second;
 }
 
-const char* const kTopKeywords[] = {"song",     "version",    "multiplier", "steps",     "restart", "subsongs",
+const char* const kTopKeywords[] = {"song",      "version",    "multiplier", "steps",     "restart", "subsongs",
                                     "nametable", "instrument", "track",      "positions", "extra"};
-const char* const kInstrumentKeywords[] = {"volume", "wavelength", "attack", "decay",  "sustain", "release",
-                                           "vibrato", "hardcut",   "square", "filter", "unused",  "sequence"};
+const char* const kInstrumentKeywords[] = {"volume",  "wavelength", "attack", "decay",  "sustain", "release",
+                                           "vibrato", "hardcut",    "square", "filter", "unused",  "sequence"};
 
 template <size_t N>
 bool IsOneOf(const Token& token, const char* const (&words)[N])
@@ -261,7 +263,8 @@ private:
             } else if (i + 3 < line.size() && line[i + 1] == 'x' && HexDigit(line[i + 2]) >= 0 &&
                        HexDigit(line[i + 3]) >= 0) {
                 const int value = HexDigit(line[i + 2]) * 16 + HexDigit(line[i + 3]);
-                if (value == 0) return Fail(escapeColumn, "expected a byte other than \\x00 (names end at a zero byte)");
+                if (value == 0)
+                    return Fail(escapeColumn, "expected a byte other than \\x00 (names end at a zero byte)");
                 token.text += static_cast<char>(value);
                 i += 4;
             } else {
@@ -288,13 +291,15 @@ private:
             if (!first.quoted && IsIdentifier(first.text) && !ParseNoteName(first.text)) {
                 return Fail(first, "expected an instrument setting (volume, wavelength, attack, decay, sustain, "
                                    "release, vibrato, hardcut, square, filter, unused, sequence) or a sequence "
-                                   "entry, got '" + first.text + "'");
+                                   "entry, got '" +
+                                       first.text + "'");
             }
             return SequenceRow(tokens);
         case Block::None: break;
         }
         return Fail(first, "expected a song setting (song, version, multiplier, steps, restart, subsongs, nametable) "
-                           "or a block (instrument, track, positions, extra), got '" + first.text + "'");
+                           "or a block (instrument, track, positions, extra), got '" +
+                               first.text + "'");
     }
 
     // Checks that least..most arguments follow the keyword.
@@ -399,7 +404,8 @@ private:
             return NumberInto(tokens[1], zelk::kHighestVersion, "the format version", song_.version);
         }
         if (k == "multiplier") {
-            if (!ArgumentCount(tokens, 1, 1, "the tick-rate multiplier (" + Range(0, zelk::kMaxTickRateMultiplier) + ")")) {
+            if (!ArgumentCount(tokens, 1, 1,
+                               "the tick-rate multiplier (" + Range(0, zelk::kMaxTickRateMultiplier) + ")")) {
                 return false;
             }
             return NumberInto(tokens[1], zelk::kMaxTickRateMultiplier, "the tick-rate multiplier",
@@ -484,7 +490,8 @@ private:
         }
         if (k == "hardcut") {
             if (!ArgumentCount(tokens, 1, 2,
-                               "the hard-cut length (" + Range(0, zelk::kMaxHardCutLength) + ") and optionally 'release'")) {
+                               "the hard-cut length (" + Range(0, zelk::kMaxHardCutLength) +
+                                   ") and optionally 'release'")) {
                 return false;
             }
             if (!NumberInto(tokens[1], zelk::kMaxHardCutLength, "the hard-cut length", in.hardCutLength)) return false;
@@ -571,8 +578,8 @@ private:
                 return true;
             }
         }
-        return Fail(token, "expected a sequence note (+0..+" + std::to_string(zelk::kMaxRelativeNote) + " relative, C-1.." +
-                               NoteName(zelk::kMaxNote) + " fixed, --- none), got '" + t + "'");
+        return Fail(token, "expected a sequence note (+0..+" + std::to_string(zelk::kMaxRelativeNote) +
+                               " relative, C-1.." + NoteName(zelk::kMaxNote) + " fixed, --- none), got '" + t + "'");
     }
 
     // "CPP" in hex, or an empty field for command 0 with parameter 0.
@@ -635,15 +642,18 @@ private:
             if (!instrument.quoted && IsEmptyField(instrument.text)) {
                 step.instrument = 0;
             } else if (!instrument.quoted && AllDigits(instrument.text)) {
-                if (!NumberInto(instrument, zelk::kMaxStepInstrument, "an instrument number", step.instrument)) return false;
+                if (!NumberInto(instrument, zelk::kMaxStepInstrument, "an instrument number", step.instrument))
+                    return false;
             } else if (!instrument.quoted && IsIdentifier(instrument.text)) {
                 references_.push_back({currentTrack_, row, instrument.text, {line_, instrument.column}});
             } else {
-                return Fail(instrument, "expected an instrument (a name, a number " + Range(1, zelk::kMaxStepInstrument) +
-                                            ", or -- for none), got '" + instrument.text + "'");
+                return Fail(instrument, "expected an instrument (a name, a number " +
+                                            Range(1, zelk::kMaxStepInstrument) + ", or -- for none), got '" +
+                                            instrument.text + "'");
             }
         }
-        if (i < tokens.size() && !Effect(tokens[i++], zelk::kLastStepCommand, step.command, step.parameter)) return false;
+        if (i < tokens.size() && !Effect(tokens[i++], zelk::kLastStepCommand, step.command, step.parameter))
+            return false;
         if (i < tokens.size()) return Fail(tokens[i], "expected the end of the row (note, instrument, command)");
         track.steps.resize(row);
         track.rows.resize(row, RowAt{{line_, tokens[0].column}});
@@ -715,9 +725,9 @@ private:
         song_.tracks.assign(highest + 1, std::vector<SongStep>(song_.trackLength));
         for (auto& [number, draft] : tracks_) {
             if (draft.steps.size() > song_.trackLength) {
-                return FailAt(draft.rows[song_.trackLength].start,
-                              "expected the end of track " + std::to_string(number) + ": tracks have " +
-                                  std::to_string(song_.trackLength) + " steps");
+                return FailAt(draft.rows[song_.trackLength].start, "expected the end of track " +
+                                                                       std::to_string(number) + ": tracks have " +
+                                                                       std::to_string(song_.trackLength) + " steps");
             }
             std::copy(draft.steps.begin(), draft.steps.end(), song_.tracks[number].begin());
         }
@@ -726,7 +736,8 @@ private:
         }
         if (song_.nameTableOffset && namedAt_.line) {
             return FailAt(namedAt_, "expected no names: with 'nametable' the names are in the raw bytes "
-                                    "(see line " + std::to_string(nameTableAt_.line) + ")");
+                                    "(see line " +
+                                        std::to_string(nameTableAt_.line) + ")");
         }
         Warn();
         return true;
@@ -836,8 +847,8 @@ std::string FormatSourceError(const std::string& file, const SourceError& error)
     return file + ":" + std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
 }
 
-bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
-                       std::string& error, std::vector<std::string>& warnings)
+bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes, std::string& error,
+                       std::vector<std::string>& warnings)
 {
     warnings.clear();
     SongFile song;

@@ -31,5 +31,5 @@ std::string FormatSourceError(const std::string& file, const SourceError& error)
 // is what the compiler prints ("PATH:LINE:COLUMN: message" for a mistake in
 // the text, "PATH: message" for a song the encoder cannot write); warnings
 // get "PATH:LINE:COLUMN: warning: ..." lines.
-bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes,
-                       std::string& error, std::vector<std::string>& warnings);
+bool CompileSongSource(const std::string& path, std::string_view text, std::vector<uint8_t>& bytes, std::string& error,
+                       std::vector<std::string>& warnings);

@@ -72,8 +72,7 @@ bool CommandLine::Read(const CommandSyntax& read, int argc, const char* const* a
         }
         if (slot.value.empty()) {
             refuse(spelling + " needs a value");
-        } else if (option.low <= option.high &&
-                   !ParseWholeNumber(slot.value, option.low, option.high, slot.number)) {
+        } else if (option.low <= option.high && !ParseWholeNumber(slot.value, option.low, option.high, slot.number)) {
             refuse(spelling + " wants a whole number " + std::to_string(option.low) + ".." +
                    std::to_string(option.high) + ", not '" + slot.value + "'");
         }
@@ -90,7 +89,8 @@ bool CommandLine::Read(const CommandSyntax& read, int argc, const char* const* a
     for (size_t i = 0; i < read.options.size(); ++i) {
         const CommandOption& option = read.options[i];
         if (option.required && !given[i].present) {
-            problem = std::string("missing ") + (option.shortName ? option.shortName : option.name) + " " + option.value;
+            problem =
+                std::string("missing ") + (option.shortName ? option.shortName : option.name) + " " + option.value;
             return false;
         }
     }

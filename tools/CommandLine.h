@@ -22,13 +22,13 @@ struct CommandOption {
     const char* shortName = nullptr; // "-o" beside "--output"
     const char* value = nullptr;     // what it takes, as messages name it ("FILE"); none: a flag
     bool required = false;
-    int32_t low = 1, high = 0;       // low <= high: the value is a whole number in low..high
+    int32_t low = 1, high = 0; // low <= high: the value is a whole number in low..high
 };
 
 struct CommandSyntax {
-    const char* tool = nullptr;              // "zelk"
-    const char* command = nullptr;           // "render"; none for a tool without subcommands
-    const char* usage = nullptr;             // printed for -h and --help
+    const char* tool = nullptr;    // "zelk"
+    const char* command = nullptr; // "render"; none for a tool without subcommands
+    const char* usage = nullptr;   // printed for -h and --help
     std::vector<CommandOption> options = {};
     std::vector<const char*> arguments = {}; // the positional arguments' names, in order
     size_t required = 0;                     // how many of them must be given
@@ -46,7 +46,7 @@ public:
     bool Has(std::string_view option) const;
     const std::string& Value(std::string_view option) const; // "" when not given
     int32_t Number(std::string_view option, int32_t otherwise) const;
-    const std::string& Argument(size_t index) const;           // "" when not given
+    const std::string& Argument(size_t index) const; // "" when not given
 
 private:
     struct Given {

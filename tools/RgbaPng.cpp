@@ -20,7 +20,8 @@ bool DecodeRgbaPng(const std::vector<uint8_t>& png, RgbaImage& image, std::strin
         return false;
     }
     if (uint64_t{reader.width} * reader.height > kMostPixels) {
-        error = "is " + std::to_string(reader.width) + " x " + std::to_string(reader.height) + ", far larger than the screen";
+        error = "is " + std::to_string(reader.width) + " x " + std::to_string(reader.height) +
+                ", far larger than the screen";
         png_image_free(&reader);
         return false;
     }

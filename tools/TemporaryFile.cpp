@@ -1,9 +1,9 @@
 #include "tools/TemporaryFile.h"
 
 #include <csignal>
-#include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -33,8 +33,7 @@ Picture PathBar(const char* name, int height, const std::vector<Colour>& path, i
         double within = (pos % rowsPerStep + 0.5) / rowsPerStep;
         double blend = Clamp01((within - 0.5) / 0.5);
         Colour colour = blend > RowThreshold(y) ? path[(step + 1) % count] : path[step % count];
-        for (int x = 0; x < kBarWidth; ++x)
-            bar.At(x, y) = colour;
+        for (int x = 0; x < kBarWidth; ++x) bar.At(x, y) = colour;
     }
     return bar;
 }
@@ -55,8 +54,7 @@ Picture ScrollerBar()
         double frac = level - low;
         Colour left = kRamp[frac < 0.75 ? low : low + 1];
         Colour right = kRamp[frac < 0.25 ? low : low + 1];
-        for (int x = 0; x < kBarWidth; ++x)
-            bar.At(x, y) = (x & 1) ? right : left;
+        for (int x = 0; x < kBarWidth; ++x) bar.At(x, y) = (x & 1) ? right : left;
     }
     return bar;
 }
@@ -69,7 +67,8 @@ std::vector<Picture> MakeBars()
     // Behind the sprite columns, fixed to the screen rows 36..195: a rainbow
     // from cool at the top to warm at the bottom, so every column changes
     // colour as it rises and falls.
-    bars.push_back(PathBar("BARS2.IFF", 184, {Cyan, Azure, Blue, Magenta, Line, Coral, Orange, Yellow, White, Cyan}, 20));
+    bars.push_back(
+        PathBar("BARS2.IFF", 184, {Cyan, Azure, Blue, Magenta, Line, Coral, Orange, Yellow, White, Cyan}, 20));
     bars.push_back(ScrollerBar());
     // The menu rows: warm flames for lines 1 and 4, cool ice for lines 2 and 3.
     bars.push_back(PathBar("BARS4.IFF", 128, {Yellow, Orange, Coral, Line, Magenta, Line, Coral, Orange}, 4));

@@ -74,8 +74,7 @@ const SmallGlyph kSmallGlyphs[] = {
 const SmallGlyph* FindSmallGlyph(char ch)
 {
     for (const SmallGlyph& glyph : kSmallGlyphs)
-        if (glyph.ch == ch)
-            return &glyph;
+        if (glyph.ch == ch) return &glyph;
     return nullptr;
 }
 
@@ -95,7 +94,7 @@ constexpr double kLargeOutline = 1.0; // dark rim around each stroke
 constexpr int kShadowOffset = 2;
 
 const Rgb kLargeFill[] = {PaletteColour(White), PaletteColour(Yellow), PaletteColour(Orange),
-                          PaletteColour(Coral), PaletteColour(Line), PaletteColour(Magenta)};
+                          PaletteColour(Coral), PaletteColour(Line),   PaletteColour(Magenta)};
 constexpr ColourSet kLargeFillColours = Colours({White, Yellow, Orange, Coral, Line, Magenta, Plum});
 
 // Colour of a stroke pixel: warm top-to-bottom gradient with a bevel lit
@@ -107,10 +106,8 @@ Rgb LargeStrokeColour(const PlacedLetter& letter, double px, double py, double d
     double ny = letter.Distance(px, py + 0.5) - letter.Distance(px, py - 0.5);
     double edge = SmoothStep(kLargeStroke - 1.6, kLargeStroke, d);
     double light = -(nx + ny) * 0.7 * edge;
-    if (light > 0)
-        colour = Mix(colour, PaletteColour(White), Clamp01(light * 0.8));
-    else
-        colour = Mix(colour, PaletteColour(Plum), Clamp01(-light * 0.6));
+    if (light > 0) colour = Mix(colour, PaletteColour(White), Clamp01(light * 0.8));
+    else colour = Mix(colour, PaletteColour(Plum), Clamp01(-light * 0.6));
     return colour;
 }
 
@@ -124,12 +121,10 @@ Picture MakeSmallFont()
     font.Fill(1);
     for (int cell = 0; cell < kSmallCellCount; ++cell) {
         const SmallGlyph* glyph = FindSmallGlyph(kSmallFontMap[cell]);
-        if (!glyph || !IsFinalCell(kSmallFontMap, cell))
-            continue;
+        if (!glyph || !IsFinalCell(kSmallFontMap, cell)) continue;
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 7; ++x)
-                if (glyph->rows[y][x] == '#')
-                    font.At(cell * kCell + x, y) = 0;
+                if (glyph->rows[y][x] == '#') font.At(cell * kCell + x, y) = 0;
     }
     return font;
 }
@@ -141,8 +136,7 @@ Picture MakeLargeFont()
     font.Fill(FontKey);
     for (int cell = 0; cell < kLargeCellCount; ++cell) {
         PlacedLetter letter = PlaceLetter(kLargeFontMap[cell], 4.2, 3.0, 3.5, 2.55);
-        if (letter.strokes.empty())
-            continue;
+        if (letter.strokes.empty()) continue;
         for (int y = 0; y < kLargeHeight; ++y) {
             for (int x = 0; x < kLargeCell; ++x) {
                 double px = x + 0.5, py = y + 0.5;
@@ -150,8 +144,7 @@ Picture MakeLargeFont()
                 uint8_t& pixel = font.At(cell * kLargeCell + x, y);
                 if (d <= kLargeStroke)
                     pixel = DitherColour(LargeStrokeColour(letter, px, py, d), x, y, kLargeFillColours);
-                else if (d <= kLargeStroke + kLargeOutline)
-                    pixel = Background;
+                else if (d <= kLargeStroke + kLargeOutline) pixel = Background;
                 else if (letter.Distance(px - kShadowOffset, py - kShadowOffset) <= kLargeStroke + kLargeOutline)
                     pixel = Navy;
             }

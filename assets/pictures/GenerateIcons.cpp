@@ -31,8 +31,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string path = std::string(argv[1]) + "/zonatrak-" + std::to_string(size) + ".png";
-        if (!WriteFileAtomically(path, png.data(), png.size()))
-            return 1;
+        if (!WriteFileAtomically(path, png.data(), png.size())) return 1;
     }
     return 0;
 }

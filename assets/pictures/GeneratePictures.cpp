@@ -16,14 +16,14 @@ int main(int argc, char** argv)
     }
     for (const Picture& picture : MakeAllPictures()) {
         std::vector<uint8_t> file;
-        if (!WriteIlbm(picture.pixels.data(), picture.width, picture.height, picture.planes, picture.paletteRgb, file)) {
+        if (!WriteIlbm(picture.pixels.data(), picture.width, picture.height, picture.planes, picture.paletteRgb,
+                       file)) {
             std::fprintf(stderr, "zt-picgen: %s cannot be stored as a %d-plane picture\n", picture.dataName.c_str(),
                          picture.planes);
             return 1;
         }
         std::string path = std::string(argv[1]) + "/" + picture.dataName;
-        if (!WriteFileAtomically(path, file.data(), file.size()))
-            return 1;
+        if (!WriteFileAtomically(path, file.data(), file.size())) return 1;
     }
     return 0;
 }

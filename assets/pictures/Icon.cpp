@@ -65,8 +65,7 @@ Picture MakeIcon(int size)
         for (int x = 0; x < size; ++x) {
             const double px = x + 0.5, py = y + 0.5;
             const double outside = OutsideTile(px, py, tileLeft, tileSize, radius);
-            if (outside > 0)
-                continue;
+            if (outside > 0) continue;
             uint8_t& pixel = icon.At(x, y);
             if (outside > -1) {
                 pixel = Background;
@@ -75,9 +74,10 @@ Picture MakeIcon(int size)
             if (withLetter) {
                 const double d = z.Distance(px, py);
                 if (d <= stroke) {
-                    static const Rgb chrome[] = {PaletteColour(White), PaletteColour(Cyan), PaletteColour(Azure),
-                                                 PaletteColour(Blue), PaletteColour(Lavender), PaletteColour(White)};
-                    pixel = DitherColour(Gradient(chrome, 6, (py - letterTop + stroke) / (6 * unit + 2 * stroke)), x, y);
+                    static const Rgb chrome[] = {PaletteColour(White), PaletteColour(Cyan),     PaletteColour(Azure),
+                                                 PaletteColour(Blue),  PaletteColour(Lavender), PaletteColour(White)};
+                    pixel =
+                        DitherColour(Gradient(chrome, 6, (py - letterTop + stroke) / (6 * unit + 2 * stroke)), x, y);
                     continue;
                 }
                 if (d <= stroke + std::max(1.0, stroke * 0.3) ||

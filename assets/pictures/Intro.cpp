@@ -26,8 +26,7 @@ Rgb Sky(double x, double y)
     int ix = static_cast<int>(x), iy = static_cast<int>(y);
     double star = HashUnit(ix, iy, 7);
     double density = 0.012 * (1 - SmoothStep(20, 95, y));
-    if (star < density)
-        colour = Mix(colour, PaletteColour(White), 0.45 + 0.55 * HashUnit(ix, iy, 8));
+    if (star < density) colour = Mix(colour, PaletteColour(White), 0.45 + 0.55 * HashUnit(ix, iy, 8));
     return colour;
 }
 
@@ -35,15 +34,13 @@ Rgb Sky(double x, double y)
 bool Sun(double x, double y, Rgb& colour)
 {
     double dx = x - kSunX, dy = y - kSunY;
-    if (dx * dx + dy * dy > kSunRadius * kSunRadius)
-        return false;
+    if (dx * dx + dy * dy > kSunRadius * kSunRadius) return false;
     double stripesFrom = kSunY - 12;
     if (y > stripesFrom) {
         double s = (y - stripesFrom) / (kHorizon - stripesFrom);
         double period = 9 - 3 * s;
         double gap = 1 + 4.5 * s;
-        if (std::fmod(y - stripesFrom, period) < gap)
-            return false;
+        if (std::fmod(y - stripesFrom, period) < gap) return false;
     }
     static const Rgb stops[] = {PaletteColour(Yellow), PaletteColour(Orange), PaletteColour(Coral),
                                 PaletteColour(Line)};
@@ -75,8 +72,8 @@ double GridLine(double u, double unitPixels)
 
 Rgb Floor(double x, double y)
 {
-    constexpr double kEye = 1.8;   // camera height in grid units
-    constexpr double kFocal = 80;  // pixels
+    constexpr double kEye = 1.8;  // camera height in grid units
+    constexpr double kFocal = 80; // pixels
     double below = y - kHorizon + 0.5;
     double across = (x - kWidth / 2.0) * kEye / below;
     double depth = kEye * kFocal / below;
@@ -94,14 +91,12 @@ Rgb Title(const std::vector<PlacedLetter>& word, double x, double y, double stro
     double d = WordDistance(word, x, y);
     inside = true;
     if (d <= stroke) {
-        static const Rgb chrome[] = {PaletteColour(White), PaletteColour(Cyan), PaletteColour(Azure),
-                                     PaletteColour(Blue), PaletteColour(Lavender), PaletteColour(White)};
+        static const Rgb chrome[] = {PaletteColour(White), PaletteColour(Cyan),     PaletteColour(Azure),
+                                     PaletteColour(Blue),  PaletteColour(Lavender), PaletteColour(White)};
         return Gradient(chrome, 6, (y - 10) / 30);
     }
-    if (d <= stroke + 1.3)
-        return PaletteColour(Background);
-    if (WordDistance(word, x - 2, y - 2) <= stroke + 1.3)
-        return FromBytes(20, 8, 50);
+    if (d <= stroke + 1.3) return PaletteColour(Background);
+    if (WordDistance(word, x - 2, y - 2) <= stroke + 1.3) return FromBytes(20, 8, 50);
     inside = false;
     return {};
 }
@@ -111,8 +106,7 @@ Rgb Title(const std::vector<PlacedLetter>& word, double x, double y, double stro
 Rgb IntroScenery(double x, double y)
 {
     Rgb colour;
-    if (y >= kHorizon)
-        return Floor(x, y);
+    if (y >= kHorizon) return Floor(x, y);
     double far = kHorizon - Ridge(x, 1.3, 1.0);
     double near = kHorizon - Ridge(x + 57, 4.2, 0.75) + 2;
     if (y >= near) {
@@ -123,8 +117,7 @@ Rgb IntroScenery(double x, double y)
         double rim = SmoothStep(2, 0, y - far);
         return Mix(FromBytes(44, 14, 74), PaletteColour(Line), rim * 0.8);
     }
-    if (Sun(x, y, colour))
-        return colour;
+    if (Sun(x, y, colour)) return colour;
     colour = Sky(x, y);
     double dx = x - kSunX, dy = y - kSunY;
     double halo = std::exp(-std::max(0.0, std::sqrt(dx * dx + dy * dy) - kSunRadius) / 16);
@@ -155,5 +148,11 @@ Picture MakeIntro(const char* name, int phase)
 
 } // namespace
 
-Picture MakePic1() { return MakeIntro("PIC1.IFF", 0); }
-Picture MakePic2() { return MakeIntro("PIC2.IFF", 1); }
+Picture MakePic1()
+{
+    return MakeIntro("PIC1.IFF", 0);
+}
+Picture MakePic2()
+{
+    return MakeIntro("PIC2.IFF", 1);
+}

@@ -14,17 +14,17 @@ constexpr int kHeight = 167;
 // beside the wobbling logo, so that row must stay colour 0.
 constexpr int kLastDrawnRow = 164;
 
-constexpr double kStroke = 7.2;   // half the stroke width
-constexpr double kRim = 1.6;      // bright rim around the face
-constexpr int kExtrusion = 7;     // depth of the extrusion, pixels down-right
-constexpr double kTop = 13;       // top of the letter faces, centring the logo in rows 0..164
-constexpr double kUnitY = 19.5;   // pixels per grid unit, vertically
+constexpr double kStroke = 7.2; // half the stroke width
+constexpr double kRim = 1.6;    // bright rim around the face
+constexpr int kExtrusion = 7;   // depth of the extrusion, pixels down-right
+constexpr double kTop = 13;     // top of the letter faces, centring the logo in rows 0..164
+constexpr double kUnitY = 19.5; // pixels per grid unit, vertically
 
 // Chrome: a sky above the horizon line, warm ground below it.
 Rgb ChromeColour(double t)
 {
-    static const Rgb sky[] = {PaletteColour(Navy), PaletteColour(Blue), PaletteColour(Azure),
-                              PaletteColour(Cyan), PaletteColour(White)};
+    static const Rgb sky[] = {PaletteColour(Navy), PaletteColour(Blue), PaletteColour(Azure), PaletteColour(Cyan),
+                              PaletteColour(White)};
     static const Rgb ground[] = {PaletteColour(Plum), PaletteColour(Magenta), PaletteColour(Line),
                                  PaletteColour(Orange), PaletteColour(Yellow)};
     constexpr double horizon = 0.54;
@@ -35,18 +35,15 @@ Rgb ChromeColour(double t)
 void DrawGlint(Picture& logo, int cx, int cy)
 {
     auto put = [&](int x, int y, Colour c) {
-        if (x >= 0 && x < kWidth && y >= 0 && y <= kLastDrawnRow)
-            logo.At(x, y) = c;
+        if (x >= 0 && x < kWidth && y >= 0 && y <= kLastDrawnRow) logo.At(x, y) = c;
     };
     for (int k = -7; k <= 7; ++k) {
         Colour c = std::abs(k) <= 3 ? White : Cyan;
         put(cx + k, cy, c);
-        if (std::abs(k) <= 5)
-            put(cx, cy + k, c);
+        if (std::abs(k) <= 5) put(cx, cy + k, c);
     }
     for (int dx : {-1, 1})
-        for (int dy : {-1, 1})
-            put(cx + dx, cy + dy, Cyan);
+        for (int dy : {-1, 1}) put(cx + dx, cy + dy, Cyan);
 }
 
 } // namespace
@@ -73,8 +70,7 @@ Picture MakeLogo()
                 double t = (py - faceTop) / faceHeight - (nx + ny) * across * 0.10;
                 Rgb colour = ChromeColour(t);
                 double light = -(nx + ny) * 0.7 * across * across;
-                if (light > 0.35)
-                    colour = Mix(colour, PaletteColour(White), Clamp01((light - 0.35) * 1.6));
+                if (light > 0.35) colour = Mix(colour, PaletteColour(White), Clamp01((light - 0.35) * 1.6));
                 pixel = DitherColour(colour, x, y);
             } else if (d <= kStroke + kRim) {
                 pixel = Background;

@@ -24,8 +24,7 @@ const uint8_t CommonPaletteRgb[CommonColourCount][3] = {
 };
 
 Picture::Picture(std::string name, int w, int h, int planeCount)
-    : dataName(std::move(name)), width(w), height(h), planes(planeCount),
-      pixels(static_cast<size_t>(w) * h, 0)
+    : dataName(std::move(name)), width(w), height(h), planes(planeCount), pixels(static_cast<size_t>(w) * h, 0)
 {
 }
 
@@ -52,8 +51,7 @@ std::vector<Picture> MakeAllPictures()
     all.push_back(MakePic1());
     all.push_back(MakePic2());
     all.push_back(MakeLogo());
-    for (Picture& bar : MakeBars())
-        all.push_back(std::move(bar));
+    for (Picture& bar : MakeBars()) all.push_back(std::move(bar));
     all.push_back(MakeSprites());
     all.push_back(MakeMask(all.back()));
     all.push_back(MakeSmallFont());

@@ -24,7 +24,7 @@ enum Colour : uint8_t {
     Coral = 8,
     Orange = 9,
     Yellow = 10,
-    FontKey = 11,   // teal; transparent only inside the large font
+    FontKey = 11, // teal; transparent only inside the large font
     White = 12,
     Lavender = 13,
     Slate = 14,
@@ -40,8 +40,7 @@ inline constexpr ColourSet AllColours = 0xFFFF;
 constexpr ColourSet Colours(std::initializer_list<Colour> list)
 {
     ColourSet set = 0;
-    for (Colour c : list)
-        set = static_cast<ColourSet>(set | (1u << c));
+    for (Colour c : list) set = static_cast<ColourSet>(set | (1u << c));
     return set;
 }
 

@@ -12,30 +12,44 @@ struct Linear {
     double r, g, b;
 };
 
-double ToLinear(double c) { return std::pow(std::clamp(c, 0.0, 1.0), 2.2); }
-Linear ToLinear(Rgb c) { return {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b)}; }
+double ToLinear(double c)
+{
+    return std::pow(std::clamp(c, 0.0, 1.0), 2.2);
+}
+Linear ToLinear(Rgb c)
+{
+    return {ToLinear(c.r), ToLinear(c.g), ToLinear(c.b)};
+}
 
 const Linear* LinearPalette()
 {
     static Linear table[CommonColourCount];
     static bool ready = false;
     if (!ready) {
-        for (int i = 0; i < CommonColourCount; ++i)
-            table[i] = ToLinear(PaletteColour(static_cast<Colour>(i)));
+        for (int i = 0; i < CommonColourCount; ++i) table[i] = ToLinear(PaletteColour(static_cast<Colour>(i)));
         ready = true;
     }
     return table;
 }
 
-double Dot(Linear a, Linear b) { return a.r * b.r + a.g * b.g + a.b * b.b; }
-Linear Sub(Linear a, Linear b) { return {a.r - b.r, a.g - b.g, a.b - b.b}; }
+double Dot(Linear a, Linear b)
+{
+    return a.r * b.r + a.g * b.g + a.b * b.b;
+}
+Linear Sub(Linear a, Linear b)
+{
+    return {a.r - b.r, a.g - b.g, a.b - b.b};
+}
 
 // How much a mix of far-apart colours is penalised (0 = not at all).
 constexpr double kSpreadPenalty = 0.35;
 
 } // namespace
 
-Rgb FromBytes(int r, int g, int b) { return {r / 255.0, g / 255.0, b / 255.0}; }
+Rgb FromBytes(int r, int g, int b)
+{
+    return {r / 255.0, g / 255.0, b / 255.0};
+}
 
 Rgb PaletteColour(Colour c)
 {
@@ -49,7 +63,10 @@ Rgb Gradient(const Rgb* stops, int count, double t)
     return Mix(stops[i], stops[i + 1], pos - i);
 }
 
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double Clamp01(double v)
+{
+    return std::clamp(v, 0.0, 1.0);
+}
 
 double SmoothStep(double edge0, double edge1, double v)
 {
@@ -76,12 +93,10 @@ uint8_t DitherColour(Rgb target, int x, int y, ColourSet allowed, int phase)
     double bestError = 1e30, bestMix = 0;
     int bestA = 0, bestB = 0;
     for (int a = 0; a < CommonColourCount; ++a) {
-        if (!(allowed & (1u << a)))
-            continue;
+        if (!(allowed & (1u << a))) continue;
         Linear e = Sub(t, palette[a]);
         for (int b = a; b < CommonColourCount; ++b) {
-            if (!(allowed & (1u << b)))
-                continue;
+            if (!(allowed & (1u << b))) continue;
             Linear d = Sub(palette[b], palette[a]);
             double dd = Dot(d, d);
             double mix = 0;
@@ -98,8 +113,7 @@ uint8_t DitherColour(Rgb target, int x, int y, ColourSet allowed, int phase)
         }
     }
     double threshold = DitherThreshold(x, y);
-    if (phase)
-        threshold = std::fmod(threshold + 0.5, 1.0);
+    if (phase) threshold = std::fmod(threshold + 0.5, 1.0);
     return static_cast<uint8_t>(bestMix > threshold ? bestB : bestA);
 }
 

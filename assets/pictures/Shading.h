@@ -12,9 +12,18 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-inline Rgb operator*(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-inline Rgb Mix(Rgb a, Rgb b, double t) { return a * (1 - t) + b * t; }
+inline Rgb operator+(Rgb a, Rgb b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+inline Rgb operator*(Rgb a, double k)
+{
+    return {a.r * k, a.g * k, a.b * k};
+}
+inline Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return a * (1 - t) + b * t;
+}
 Rgb FromBytes(int r, int g, int b);
 Rgb PaletteColour(Colour c);
 

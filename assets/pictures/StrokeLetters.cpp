@@ -70,8 +70,7 @@ const LetterSource kLetters[] = {
 const LetterSource* Find(char ch)
 {
     for (const LetterSource& letter : kLetters)
-        if (letter.ch == ch)
-            return &letter;
+        if (letter.ch == ch) return &letter;
     return nullptr;
 }
 
@@ -90,22 +89,19 @@ PlacedLetter PlaceLetter(char ch, double x0, double y0, double sx, double sy)
 {
     PlacedLetter placed;
     const LetterSource* letter = Find(ch);
-    if (!letter)
-        return placed;
+    if (!letter) return placed;
     std::string all = letter->strokes;
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find(';', start);
-        if (end == std::string::npos)
-            end = all.size();
+        if (end == std::string::npos) end = all.size();
         std::vector<StrokePoint> stroke;
         const char* p = all.c_str() + start;
         const char* stop = all.c_str() + end;
         while (p < stop) {
             char* next;
             double x = std::strtod(p, &next);
-            if (next == p)
-                break;
+            if (next == p) break;
             double y = std::strtod(next + 1, &next);
             stroke.push_back({x0 + x * sx, y0 + y * sy});
             p = next;
@@ -120,8 +116,7 @@ double PlacedLetter::Distance(double px, double py) const
 {
     double best = std::numeric_limits<double>::infinity();
     for (const auto& stroke : strokes) {
-        if (stroke.size() == 1)
-            best = std::min(best, SegmentDistance(stroke[0], stroke[0], px, py));
+        if (stroke.size() == 1) best = std::min(best, SegmentDistance(stroke[0], stroke[0], px, py));
         for (size_t i = 1; i < stroke.size(); ++i)
             best = std::min(best, SegmentDistance(stroke[i - 1], stroke[i], px, py));
     }
@@ -131,15 +126,13 @@ double PlacedLetter::Distance(double px, double py) const
 std::vector<PlacedLetter> PlaceWord(const char* text, double x0, double y0, double sx, double sy, double advance)
 {
     std::vector<PlacedLetter> word;
-    for (size_t i = 0; text[i]; ++i)
-        word.push_back(PlaceLetter(text[i], x0 + i * advance, y0, sx, sy));
+    for (size_t i = 0; text[i]; ++i) word.push_back(PlaceLetter(text[i], x0 + i * advance, y0, sx, sy));
     return word;
 }
 
 double WordDistance(const std::vector<PlacedLetter>& word, double px, double py)
 {
     double best = std::numeric_limits<double>::infinity();
-    for (const PlacedLetter& letter : word)
-        best = std::min(best, letter.Distance(px, py));
+    for (const PlacedLetter& letter : word) best = std::min(best, letter.Distance(px, py));
     return best;
 }

@@ -35,7 +35,8 @@ std::string CheckMenuEntry(const std::string& line, int start, int end, int key,
 {
     std::string label = "F" + std::to_string(key) + " ";
     if (line.compare(start, label.size(), label) != 0)
-        return "entry for F" + std::to_string(key) + " must start with \"" + label + "\" at character " + std::to_string(start);
+        return "entry for F" + std::to_string(key) + " must start with \"" + label + "\" at character " +
+               std::to_string(start);
     std::string field = line.substr(start + label.size(), end - start - label.size());
     title = TrimRight(field);
     if (title.empty() || title[0] == ' ')
@@ -51,14 +52,12 @@ std::string CheckMenuLine(const std::string& line, int index)
                " characters, expected " + std::to_string(expected);
     std::string first, second;
     std::string error = CheckMenuEntry(line, 0, SecondEntryColumn, index + 1, first);
-    if (error.empty())
-        error = CheckMenuEntry(line, SecondEntryColumn, expected, index + 5, second);
+    if (error.empty()) error = CheckMenuEntry(line, SecondEntryColumn, expected, index + 5, second);
     if (error.empty() && static_cast<int>(first.size()) > MaxFirstTitleLength)
         error = "title of F" + std::to_string(index + 1) + " is longer than 16 characters";
     if (error.empty() && second.size() != line.size() - SecondEntryColumn - 3)
         error = "title of F" + std::to_string(index + 5) + " must reach the end of the line";
-    if (error.empty())
-        error = UnmappedCharacter(line, kSmallFontMap, "small");
+    if (error.empty()) error = UnmappedCharacter(line, kSmallFontMap, "small");
     return error.empty() ? "" : "menu line " + std::to_string(index + 1) + ": " + error;
 }
 
@@ -91,8 +90,7 @@ void AppendLiteral(std::string& out, const std::string& text)
 {
     out += '"';
     for (char ch : text) {
-        if (ch == '"' || ch == '\\')
-            out += '\\';
+        if (ch == '"' || ch == '\\') out += '\\';
         out += ch;
     }
     out += '"';
@@ -115,13 +113,11 @@ std::string CheckScreenTexts(const ScreenTexts& texts)
         return "expected 8 now-playing lines, found " + std::to_string(texts.nowPlayingLines.size());
     for (int i = 0; i < kMenuLineCount; ++i) {
         std::string error = CheckMenuLine(texts.menuLines[i], i);
-        if (!error.empty())
-            return error;
+        if (!error.empty()) return error;
     }
     for (int i = 0; i < kNowPlayingCount; ++i) {
         std::string error = CheckNowPlayingLine(texts, i);
-        if (!error.empty())
-            return error;
+        if (!error.empty()) return error;
     }
     return CheckScrollText(texts.scrollText);
 }

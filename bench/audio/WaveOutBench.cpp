@@ -61,7 +61,8 @@ void BM_SongSwitchToFirstBuffer(benchmark::State& state)
         output.SwitchSong(&songs[next], 0);
         next ^= 1;
         while (device.lastWrite.load() < switched) std::this_thread::yield();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::duration(device.lastWrite.load() - switched)).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(Clock::duration(device.lastWrite.load() - switched)).count());
     }
     output.StopBackgroundPlay();
 }

@@ -30,4 +30,3 @@ inline SongBuilder FourVoices(int multiplier)
     for (int v = 0; v < 4; ++v) song.Step(v, 0) = StepOf(13 + 12 * v, v + 1, 0, 0);
     return song;
 }
-

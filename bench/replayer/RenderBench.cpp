@@ -33,14 +33,28 @@ void RenderSong(benchmark::State& state, const SongBuilder& song, bool interpola
         allSounding += sounding;
     }
     // One buffer is 40 ms of audio.
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(buffers) * 0.04, benchmark::Counter::kIsRate);
-    state.counters["buffers_with_4_voices_pct"] = buffers ? 100.0 * static_cast<double>(allSounding) / static_cast<double>(buffers) : 0;
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(buffers) * 0.04, benchmark::Counter::kIsRate);
+    state.counters["buffers_with_4_voices_pct"] =
+        buffers ? 100.0 * static_cast<double>(allSounding) / static_cast<double>(buffers) : 0;
 }
 
-void BM_Render(benchmark::State& state) { RenderSong(state, FourVoices(1), false); }
-void BM_RenderInterpolated(benchmark::State& state) { RenderSong(state, FourVoices(1), true); }
-void BM_RenderSevenTicksPerFrame(benchmark::State& state) { RenderSong(state, FourVoices(7), false); }
-void BM_RenderDemoSong(benchmark::State& state) { RenderSong(state, DemoSong(1), false); }
+void BM_Render(benchmark::State& state)
+{
+    RenderSong(state, FourVoices(1), false);
+}
+void BM_RenderInterpolated(benchmark::State& state)
+{
+    RenderSong(state, FourVoices(1), true);
+}
+void BM_RenderSevenTicksPerFrame(benchmark::State& state)
+{
+    RenderSong(state, FourVoices(7), false);
+}
+void BM_RenderDemoSong(benchmark::State& state)
+{
+    RenderSong(state, DemoSong(1), false);
+}
 
 BENCHMARK(BM_Render);
 BENCHMARK(BM_RenderInterpolated);

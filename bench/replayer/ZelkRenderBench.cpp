@@ -32,12 +32,22 @@ void RenderThroughTheInterface(benchmark::State& state, bool interpolate, int ch
     }
     zelk_close(song);
     // One block is 40 ms of audio.
-    state.counters["audio_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(blocks) * 0.04, benchmark::Counter::kIsRate);
+    state.counters["audio_s_per_cpu_s"] =
+        benchmark::Counter(static_cast<double>(blocks) * 0.04, benchmark::Counter::kIsRate);
 }
 
-void BM_ZelkRender(benchmark::State& state) { RenderThroughTheInterface(state, false, 1); }
-void BM_ZelkRenderInterpolated(benchmark::State& state) { RenderThroughTheInterface(state, true, 1); }
-void BM_ZelkRenderStereo(benchmark::State& state) { RenderThroughTheInterface(state, false, 2); }
+void BM_ZelkRender(benchmark::State& state)
+{
+    RenderThroughTheInterface(state, false, 1);
+}
+void BM_ZelkRenderInterpolated(benchmark::State& state)
+{
+    RenderThroughTheInterface(state, true, 1);
+}
+void BM_ZelkRenderStereo(benchmark::State& state)
+{
+    RenderThroughTheInterface(state, false, 2);
+}
 
 BENCHMARK(BM_ZelkRender);
 BENCHMARK(BM_ZelkRenderInterpolated);

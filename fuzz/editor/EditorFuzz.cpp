@@ -93,9 +93,11 @@ void Edit(SongDocument& document, FuzzedDataProvider& in)
     const int sequence = instruments > 0 ? 8 : 0;
     BlockArea area{number(positions - 1), number(rows - 1), number(rows), number(15), number(16)};
     switch (in.ConsumeIntegralInRange<int>(0, 31)) {
-    case 0: document.SetStepField(number(tracks - 1), number(rows - 1), in.PickValueInArray(
-                                      {StepField::Note, StepField::Instrument, StepField::Command, StepField::Parameter}),
-                                  number(255));
+    case 0:
+        document.SetStepField(
+            number(tracks - 1), number(rows - 1),
+            in.PickValueInArray({StepField::Note, StepField::Instrument, StepField::Command, StepField::Parameter}),
+            number(255));
         break;
     case 1: document.InsertRow(number(tracks - 1), number(rows - 1)); break;
     case 2: document.DeleteRow(number(tracks - 1), number(rows - 1)); break;
@@ -127,14 +129,15 @@ void Edit(SongDocument& document, FuzzedDataProvider& in)
     case 18: document.CloneInstrument(number(instruments)); break;
     case 19: document.DeleteInstrument(number(instruments)); break;
     case 20: document.SetInstrumentName(number(instruments), in.ConsumeRandomLengthString(8)); break;
-    case 21: document.SetInstrumentField(number(instruments),
-                                         static_cast<InstrumentField>(in.ConsumeIntegralInRange<int>(0, 20)),
-                                         number(255));
+    case 21:
+        document.SetInstrumentField(number(instruments),
+                                    static_cast<InstrumentField>(in.ConsumeIntegralInRange<int>(0, 20)), number(255));
         break;
     case 22: document.InsertSequenceRow(number(instruments), number(sequence)); break;
     case 23: document.DeleteSequenceRow(number(instruments), number(sequence)); break;
-    case 24: document.SetSequenceField(number(instruments), number(sequence),
-                                       static_cast<SequenceField>(in.ConsumeIntegralInRange<int>(0, 6)), number(255));
+    case 24:
+        document.SetSequenceField(number(instruments), number(sequence),
+                                  static_cast<SequenceField>(in.ConsumeIntegralInRange<int>(0, 6)), number(255));
         break;
     case 25: document.SetSongName(in.ConsumeRandomLengthString(8)); break;
     case 26: document.SetMultiplier(number(7)); break;
@@ -168,13 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         CheckState(document);
     }
-    while (document.Redo()) {
-    }
+    while (document.Redo()) {}
     const std::vector<uint8_t> newest = document.Bytes();
     while (document.Undo()) CheckState(document);
     Check(document.Bytes() == first);
-    while (document.Redo()) {
-    }
+    while (document.Redo()) {}
     Check(document.Bytes() == newest);
     return 0;
 }

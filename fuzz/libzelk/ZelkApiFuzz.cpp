@@ -18,8 +18,7 @@ constexpr size_t kSettingsBytes = 4;
 constexpr int kRates[] = {8000, 11025, 22050, 44100, 48000, 96000, 192000, 12345};
 // One position of the unstored empty track 0, rows of one step, no
 // instruments, an empty name: whatever played before lies beyond it.
-constexpr uint8_t kSmallestSong[] = {'Z', 'L', 'K', 1, 0, 22, 0x80, 1, 0, 0, 1, 0, 0, 0,
-                                     0,   0,   0,   0, 0, 0,  0,    0, 0};
+constexpr uint8_t kSmallestSong[] = {'Z', 'L', 'K', 1, 0, 22, 0x80, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 void Check(bool condition)
 {
@@ -74,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const long long reached = zelk_seek_frame(song, frame);
             Check(reached >= 0 && reached <= frame);
         }
-        if (call == 8 && (d & 0x40)) Check(zelk_replace(song, kSmallestSong, sizeof kSmallestSong, error, sizeof error) == ZELK_OK);
-        if (call == 12 && (d & 0x40)) Check(zelk_replace(song, bytes.data(), bytes.size(), error, sizeof error) == ZELK_OK);
+        if (call == 8 && (d & 0x40))
+            Check(zelk_replace(song, kSmallestSong, sizeof kSmallestSong, error, sizeof error) == ZELK_OK);
+        if (call == 12 && (d & 0x40))
+            Check(zelk_replace(song, bytes.data(), bytes.size(), error, sizeof error) == ZELK_OK);
         if (call == 6 && (c & 0x40)) Check(zelk_stop(song) == ZELK_OK);
         if (call % 5 == 2) {
             // Notes 0..63 and instruments 0..count + 1: errors change nothing.
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (call % 5 == 4) Check(zelk_release(song, (call + c) & 3) == ZELK_OK);
         Check(zelk_get_info(song, &info) == ZELK_OK);
         const int frames = 1 + (call * 397 + a) % 4000;
-        const int got = call & 1 ? zelk_render_f32(song, f32.data(), frames) : zelk_render_s16(song, s16.data(), frames);
+        const int got =
+            call & 1 ? zelk_render_f32(song, f32.data(), frames) : zelk_render_s16(song, s16.data(), frames);
         Check(got >= 0 && got <= frames);
         const int begun = zelk_get_row_starts(song, starts, ZELK_MAX_ROW_STARTS);
         Check(begun >= 0 && begun <= got);

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < warnings.size(); ++i) {
         const SourceError& w = warnings[i];
         if (w.line < 1 || w.line > lines || w.column < 1 || static_cast<size_t>(w.column) > size) std::abort();
-        if (i > 0 && (w.line < warnings[i - 1].line ||
-                      (w.line == warnings[i - 1].line && w.column < warnings[i - 1].column))) {
+        if (i > 0 &&
+            (w.line < warnings[i - 1].line || (w.line == warnings[i - 1].line && w.column < warnings[i - 1].column))) {
             std::abort();
         }
     }

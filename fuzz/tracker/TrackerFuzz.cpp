@@ -113,7 +113,8 @@ void Call(FuzzedDataProvider& input, std::vector<uint8_t>& opened)
     case 9: tk_delete_track(any()); break;
     case 10: tk_set_instrument_field(any(), any(), any()); break;
     case 11: tk_set_sequence_field(any(), any(), any(), any()); break;
-    case 12: tk_set_instrument_name(any(), Put(input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange(0, 40))));
+    case 12:
+        tk_set_instrument_name(any(), Put(input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange(0, 40))));
         break;
     case 13: tk_set_track_length(any()); break;
     case 14: tk_player_load(Put(Bytes())); break;

@@ -53,10 +53,10 @@ extern "C" {
 /* Results: 0 for success, a negative value for an error. */
 enum zelk_result {
     ZELK_OK = 0,
-    ZELK_ERROR_NULL = -1,    /* a pointer that must be given was null */
-    ZELK_ERROR_RANGE = -2,   /* an argument outside its range */
-    ZELK_ERROR_MEMORY = -3,  /* memory could not be had */
-    ZELK_ERROR_REFUSED = -4  /* the bytes are not a playable song */
+    ZELK_ERROR_NULL = -1,   /* a pointer that must be given was null */
+    ZELK_ERROR_RANGE = -2,  /* an argument outside its range */
+    ZELK_ERROR_MEMORY = -3, /* memory could not be had */
+    ZELK_ERROR_REFUSED = -4 /* the bytes are not a playable song */
 };
 
 /* Waveforms of a voice. */
@@ -104,11 +104,11 @@ typedef struct zelk_playback {
 
 /* One voice as of the last tick rendered. */
 typedef struct zelk_voice {
-    int instrument; /* 1 .. instrument_count; 0 before the first (and after zelk_release) */
-    int note;       /* sounding note 1 .. 60 (before slides and vibrato); 0 none */
-    int volume;     /* 0 .. 64 */
-    int period;     /* 113 .. 3424 clock ticks per sample; 0 before the first note */
-    int waveform;   /* a zelk_waveform */
+    int instrument;                            /* 1 .. instrument_count; 0 before the first (and after zelk_release) */
+    int note;                                  /* sounding note 1 .. 60 (before slides and vibrato); 0 none */
+    int volume;                                /* 0 .. 64 */
+    int period;                                /* 113 .. 3424 clock ticks per sample; 0 before the first note */
+    int waveform;                              /* a zelk_waveform */
     signed char samples[ZELK_WAVEFORM_LENGTH]; /* the waveform the voice loops */
 } zelk_voice;
 
@@ -136,7 +136,7 @@ typedef struct zelk_storage {
 typedef struct zelk_pass {
     long long ticks; /* of the pass, or as many as were measured when it did not end */
     double seconds;
-    int ended;       /* 1 when the pass came back; 0 when its share of the
+    int ended; /* 1 when the pass came back; 0 when its share of the
                         budget or ten minutes ran out first */
 } zelk_pass;
 
@@ -171,15 +171,15 @@ ZELK_API int zelk_probe(const void* data, size_t size);
 /* The output.  Each may be changed at any time.  Rate and channels drop what
  * is left of the 40 ms block being handed out; mute and interpolation apply
  * from the next block; separation applies at once. */
-ZELK_API int zelk_set_sample_rate(zelk_song* song, int rate);   /* 8000 .. 192000 */
-ZELK_API int zelk_set_channels(zelk_song* song, int channels);  /* 1, or 2 interleaved left, right */
+ZELK_API int zelk_set_sample_rate(zelk_song* song, int rate);  /* 8000 .. 192000 */
+ZELK_API int zelk_set_channels(zelk_song* song, int channels); /* 1, or 2 interleaved left, right */
 /* Stereo panning: voices 0 and 3 left, 1 and 2 right.  100 (the default)
  * parts them fully, 0 gives both channels the mono mix. */
-ZELK_API int zelk_set_separation(zelk_song* song, int percent); /* 0 .. 100 */
-ZELK_API int zelk_set_interpolation(zelk_song* song, int on);   /* 0 or 1 */
+ZELK_API int zelk_set_separation(zelk_song* song, int percent);  /* 0 .. 100 */
+ZELK_API int zelk_set_interpolation(zelk_song* song, int on);    /* 0 or 1 */
 ZELK_API int zelk_set_mute_mask(zelk_song* song, unsigned mask); /* bit n mutes voice n; 0 .. 15 */
 /* End of song: 0 loops for ever; n stops after n passes (the default is 1). */
-ZELK_API int zelk_set_passes(zelk_song* song, int passes);      /* 0 .. 65535 */
+ZELK_API int zelk_set_passes(zelk_song* song, int passes); /* 0 .. 65535 */
 
 /* --- Where the song plays, and playing it by hand -------------------------
  * For players (subsongs, seeking) and editors (playing from a row or a

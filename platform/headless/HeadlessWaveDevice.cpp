@@ -12,7 +12,10 @@ HeadlessWaveDevice::HeadlessWaveDevice(size_t maxRecordedBytes) : maxRecordedByt
     recording_.reserve(maxRecordedBytes);
 }
 
-HeadlessWaveDevice::~HeadlessWaveDevice() { Close(); }
+HeadlessWaveDevice::~HeadlessWaveDevice()
+{
+    Close();
+}
 
 bool HeadlessWaveDevice::Open(int32_t sampleRate, int32_t bitsPerSample)
 {
@@ -42,7 +45,8 @@ void HeadlessWaveDevice::RunClock()
         owed -= static_cast<double>(due);
         const size_t taken = queue_.Drain(scratch_.data(), due, level_);
         const size_t room = maxRecordedBytes_ - recording_.size();
-        recording_.insert(recording_.end(), scratch_.begin(), scratch_.begin() + static_cast<long>(taken < room ? taken : room));
+        recording_.insert(recording_.end(), scratch_.begin(),
+                          scratch_.begin() + static_cast<long>(taken < room ? taken : room));
     }
 }
 

@@ -90,8 +90,8 @@ bool SdlVideoDevice::OpenWindow(const char* title, int32_t width, int32_t height
                      height * factor};
     if (fullScreen && SDL_GetDisplayBounds(0, &area) != 0)
         area = {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), width, height};
-    const Uint32 flags =
-        fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE : SDL_WINDOW_RESIZABLE;
+    const Uint32 flags = fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE
+                                    : SDL_WINDOW_RESIZABLE;
     for (Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
         window_ = SDL_CreateWindow(title, area.x, area.y, area.w, area.h, flags | extra);
         if (window_) break;
@@ -215,8 +215,8 @@ void SdlVideoDevice::ShowImage()
     int outputWidth = 0, outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
     const int32_t factor = ScaleFactor(outputWidth, outputHeight, width_, height_);
-    const SDL_Rect target = {(outputWidth - width_ * factor) / 2, (outputHeight - height_ * factor) / 2, width_ * factor,
-                             height_ * factor};
+    const SDL_Rect target = {(outputWidth - width_ * factor) / 2, (outputHeight - height_ * factor) / 2,
+                             width_ * factor, height_ * factor};
     const int32_t presents = refreshesPerFrame_ > 0 ? refreshesPerFrame_ : 1;
     for (int32_t i = 0; i < presents; ++i) {
         SDL_RenderClear(renderer_);

@@ -32,7 +32,7 @@ private:
     void PaceByTimer();
 
     bool initialised_ = false;
-    bool fullScreen_ = false; // as the window is now: Alt+Enter switches it for the rest of the run
+    bool fullScreen_ = false;   // as the window is now: Alt+Enter switches it for the rest of the run
     bool altEnterHeld_ = false; // the Enter of an Alt+Enter is down: its release is the device's too
     bool locked_ = false;
     SDL_Window* window_ = nullptr;

@@ -10,7 +10,7 @@ extern "C" {
 // Sizes the canvas for images of width x height; false when the page has no
 // canvas that can be drawn on.
 __attribute__((import_module("zonatrak"), import_name("open_canvas"))) int32_t PageOpenCanvas(int32_t width,
-                                                                                               int32_t height);
+                                                                                              int32_t height);
 // Draws width x height pixels of red, green, blue, alpha bytes on the canvas.
 __attribute__((import_module("zonatrak"), import_name("show_image"))) void PageShowImage(const uint8_t* rgba,
                                                                                          int32_t width, int32_t height);

@@ -74,8 +74,9 @@ bool DirectDrawVideoDevice::OpenWindow(const char* title, int32_t width, int32_t
         x = (GetSystemMetrics(SM_CXSCREEN) - windowWidth) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - windowHeight) / 2;
     }
-    window_ = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kClassName, title, fullScreen ? WS_POPUP : WS_OVERLAPPEDWINDOW,
-                              x, y, windowWidth, windowHeight, nullptr, nullptr, instance, nullptr);
+    window_ =
+        CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kClassName, title, fullScreen ? WS_POPUP : WS_OVERLAPPEDWINDOW,
+                        x, y, windowWidth, windowHeight, nullptr, nullptr, instance, nullptr);
     if (!window_) {
         Fail(VideoFailure::Window);
         return false;
@@ -108,7 +109,8 @@ bool DirectDrawVideoDevice::CreateSurfaces()
         UpdateWindow(window_);
         SetCursor(nullptr);
     }
-    if (directDraw_->SetCooperativeLevel(window_, fullScreen_ ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL) != DD_OK)
+    if (directDraw_->SetCooperativeLevel(window_, fullScreen_ ? DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN : DDSCL_NORMAL) !=
+        DD_OK)
         Fail(VideoFailure::CooperativeLevel);
     if (fullScreen_ && directDraw_->SetDisplayMode(width_, height_, 8, 0, 0) != DD_OK) Fail(VideoFailure::DisplayMode);
 
@@ -127,10 +129,8 @@ bool DirectDrawVideoDevice::CreateSurfaces()
         Fail(VideoFailure::PrimarySurface);
         return false; // everything else hangs on the primary surface
     }
-    if (fullScreen_)
-        CreateFlipChain();
-    else
-        CreateWindowedSurfaces();
+    if (fullScreen_) CreateFlipChain();
+    else CreateWindowedSurfaces();
     return true;
 }
 
@@ -192,7 +192,8 @@ void DirectDrawVideoDevice::ClearSurface(size_t bytesPerPixel)
         if (bytesPerPixel == 0) bytesPerPixel = locked.ddpfPixelFormat.dwRGBBitCount / 8;
         const size_t rowBytes = static_cast<size_t>(width_) * bytesPerPixel;
         for (LONG row = 0; row < height_; ++row)
-            std::memset(static_cast<uint8_t*>(locked.lpSurface) + static_cast<size_t>(row) * locked.lPitch, 0, rowBytes);
+            std::memset(static_cast<uint8_t*>(locked.lpSurface) + static_cast<size_t>(row) * locked.lPitch, 0,
+                        rowBytes);
     }
     UnlockSurface();
 }

@@ -1,9 +1,9 @@
 // The twelve generated pictures as start-up loads them: sizes, plane counts,
 // palettes, the colours the screen relies on, the fonts' cells, and that the
 // generator writes the same bytes every time.
-#include "platform/DataStore.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapFont.h"
+#include "platform/DataStore.h"
 #include "tests/support/RecordingPrompt.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,17 +36,19 @@ const PictureForm kPictures[] = {
     {"Smallfont.iff", "SMALLFONT.IFF", 464, 8, 1, 2}, {"Font2.iff", "FONT2.IFF", 1104, 23, 4, 16},
 };
 
-uint8_t Pixel(const Bitmap& bitmap, int x, int y) { return bitmap.Pixels[y * bitmap.Pitch + x]; }
+uint8_t Pixel(const Bitmap& bitmap, int x, int y)
+{
+    return bitmap.Pixels[y * bitmap.Pitch + x];
+}
 
 // The 20 bytes of the stored picture's BMHD chunk, or empty.
 std::vector<uint8_t> HeaderOf(const char* dataName)
 {
     const std::optional<DataStoreItem> item = FindStoredItem(dataName);
-    if (!item)
-        return {};
+    if (!item) return {};
     for (uint32_t at = 12; at + 8 <= item->size;) {
-        uint32_t length = (item->data[at + 4] << 24) | (item->data[at + 5] << 16) | (item->data[at + 6] << 8) |
-                          item->data[at + 7];
+        uint32_t length =
+            (item->data[at + 4] << 24) | (item->data[at + 5] << 16) | (item->data[at + 6] << 8) | item->data[at + 7];
         if (std::memcmp(item->data + at, "BMHD", 4) == 0 && at + 8 + 20 <= item->size)
             return std::vector<uint8_t>(item->data + at + 8, item->data + at + 28);
         at += 8 + length + (length & 1);
@@ -105,12 +107,10 @@ TEST_F(Pictures, IntroPairAndLogoShowSomethingOnBackground)
     EXPECT_GE(colours.size(), 12u);
     // The main screen leaves the frame row under logo row 165 uncleared
     // beside the wobbling logo, so that row must be colour 0.
-    for (int x = 0; x < 320; ++x)
-        ASSERT_EQ(Pixel(logo, x, 165), 0) << "at column " << x;
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(Pixel(logo, x, 165), 0) << "at column " << x;
     int lit = 0;
     for (int y = 0; y < 165; ++y)
-        for (int x = 0; x < 320; ++x)
-            lit += Pixel(logo, x, y) != 0;
+        for (int x = 0; x < 320; ++x) lit += Pixel(logo, x, y) != 0;
     EXPECT_GT(lit, 320 * 165 / 5);
 }
 
@@ -120,6 +120,7 @@ TEST_F(Pictures, BarRowsAreOneColourTheScreenCanShow)
         const char* name;
         int patternWidth;     // pixels the screen takes from the row's start
         int firstRow, endRow; // rows the screen reads, which must not be colour 0
+        // clang-format off
     } bars[] = {
         {"Bars2.iff", 4, 2, 162},  // stencil colours, screen rows 36..195
         {"Bars3.iff", 2, 12, 48},  // scroller rows, bouncing
@@ -127,6 +128,7 @@ TEST_F(Pictures, BarRowsAreOneColourTheScreenCanShow)
         {"Bars5.iff", 4, 0, 72},   // menu letters
         {"Bars6.iff", 4, 0, 39},   // now-playing letters
     };
+    // clang-format on
     for (const BarUse& use : bars) {
         SCOPED_TRACE(use.name);
         Bitmap bar;
@@ -189,12 +191,9 @@ void ExpectGlyphs(const BitmapFont& font, const char* map, bool (*isInk)(const B
         ASSERT_EQ(font.GlyphWidth[code], font.CellWidth);
         int ink = 0;
         for (int y = 0; y < font.Height; ++y)
-            for (uint32_t x = 0; x < font.CellWidth; ++x)
-                ink += isInk(font, font.GlyphOffset[code] + x, y);
-        if (*ch == ' ')
-            EXPECT_EQ(ink, 0);
-        else
-            EXPECT_GT(ink, 1);
+            for (uint32_t x = 0; x < font.CellWidth; ++x) ink += isInk(font, font.GlyphOffset[code] + x, y);
+        if (*ch == ' ') EXPECT_EQ(ink, 0);
+        else EXPECT_GT(ink, 1);
     }
 }
 

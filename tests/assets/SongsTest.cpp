@@ -50,7 +50,10 @@ std::string SongLabel(int k)
     return "song " + std::to_string(k) + (k == 0 ? " (intro)" : "");
 }
 
-double ToDb(double level) { return level > 0 ? 20.0 * std::log10(level / 32768.0) : -200.0; }
+double ToDb(double level)
+{
+    return level > 0 ? 20.0 * std::log10(level / 32768.0) : -200.0;
+}
 
 // Loads song k as start-up does, measures its pass and renders it: the
 // intro for twelve seconds, a menu song for its whole first pass.
@@ -136,8 +139,7 @@ std::vector<SongRender>* Songs::renders = nullptr;
 
 TEST_F(Songs, AllNineLoad)
 {
-    for (int k = 0; k < kSongCount; ++k)
-        EXPECT_TRUE(All()[k].loaded) << SongLabel(k) << ": " << All()[k].failure;
+    for (int k = 0; k < kSongCount; ++k) EXPECT_TRUE(All()[k].loaded) << SongLabel(k) << ": " << All()[k].failure;
 }
 
 // The mixer renders (44,100 / 50) / multiplier samples a tick and leaves the

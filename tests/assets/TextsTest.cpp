@@ -23,7 +23,10 @@ std::string ReadFile(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string SourcePath(const std::string& relative) { return std::string(std::getenv("ZT_SOURCE_DIR")) + "/" + relative; }
+std::string SourcePath(const std::string& relative)
+{
+    return std::string(std::getenv("ZT_SOURCE_DIR")) + "/" + relative;
+}
 
 ScreenTexts CompiledTexts()
 {
@@ -43,8 +46,7 @@ TEST(Texts, CompiledConstantsHaveTheScreenForm)
         EXPECT_EQ(std::strlen(MenuLines[i]), static_cast<size_t>(lengths[i]));
         EXPECT_EQ(MenuLines[i][20], 'F');
     }
-    for (const char* line : NowPlayingLines)
-        EXPECT_EQ(std::strlen(line), 40u);
+    for (const char* line : NowPlayingLines) EXPECT_EQ(std::strlen(line), 40u);
     EXPECT_EQ(std::strlen(ScrollText), 329u);
     EXPECT_EQ(std::string(ScrollText, 16), std::string(15, ' ') + ScrollText[15]);
     for (const char* ch = ScrollText; *ch; ++ch)

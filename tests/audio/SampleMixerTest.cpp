@@ -210,11 +210,13 @@ TEST(SampleConversion, SixteenAndEightBits)
         int16_t sample16;
         uint8_t sample8;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 128},          {1, 64, 128},          {-1, -64, 127},         {508, 32512, 255},
         {-512, -32768, 0},    {-513, -32768, 0},     {511, 32704, 255},      {512, 32767, 255},
         {100000, 32767, 255}, {-100000, -32768, 0},  {-5, -320, 126},        {7, 448, 129},
     };
+    // clang-format on
     for (const Case c : cases) {
         EXPECT_EQ(SumToSample16(c.sum), c.sample16) << c.sum;
         EXPECT_EQ(SumToSample8(c.sum), c.sample8) << c.sum;

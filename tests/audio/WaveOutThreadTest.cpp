@@ -3,7 +3,6 @@
 #include "platform/headless/HeadlessWaveDevice.h"
 #include "replayer/SongPlayer.h"
 #include "replayer/WaveformBank.h"
-#include "replayer/WaveformBank.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -48,14 +47,16 @@ TEST(WaveOutThreadTest, PlaysExactlyWhatZelkRenderGives)
     ASSERT_EQ(output.StartBackgroundPlay(), 1);
     ASSERT_EQ(output.PlaySong(&song.player), 1);
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (device.Recording().size() < kBytes && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    while (device.Recording().size() < kBytes && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
     output.StopBackgroundPlay();
     output.Close();
     const std::vector<uint8_t> played = device.Recording();
     ASSERT_EQ(played.size(), kBytes);
 
     TempFolder folder;
-    const ToolResult render = RunTool(std::string(ZT_ZELK_PATH) + " render " + ZT_EXAMPLE_SONG_FILE + " -o out.wav --seconds 0.64");
+    const ToolResult render =
+        RunTool(std::string(ZT_ZELK_PATH) + " render " + ZT_EXAMPLE_SONG_FILE + " -o out.wav --seconds 0.64");
     ASSERT_EQ(render.status, 0) << render.output;
     const std::vector<uint8_t> wav = ReadFile("out.wav");
     constexpr size_t kWavHeaderSize = 44; // the samples follow the canonical header

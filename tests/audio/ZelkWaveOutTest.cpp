@@ -88,10 +88,7 @@ size_t CountCalls(const std::vector<std::string>& calls, const std::string& call
 
 class ZelkWaveOutTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        output.UseDevice(&device);
-    }
+    void SetUp() override { output.UseDevice(&device); }
 
     ManualWaveDevice device;
     ZelkWaveOut output;
@@ -223,7 +220,8 @@ TEST_F(ZelkWaveOutTest, EightBitOutputOfSilenceIsTheMidpoint)
     output.playing = 1;
     output.RefillBuffers();
     ASSERT_EQ(device.Written().size(), 2u);
-    EXPECT_TRUE(std::all_of(device.Written()[0].begin(), device.Written()[0].end(), [](uint8_t b) { return b == 128; }));
+    EXPECT_TRUE(
+        std::all_of(device.Written()[0].begin(), device.Written()[0].end(), [](uint8_t b) { return b == 128; }));
 }
 
 TEST_F(ZelkWaveOutTest, FailedOpenNeverPlaysAndItsOperationsReturnZero)
@@ -297,7 +295,8 @@ TEST_F(ZelkWaveOutTest, LostDeviceHoldsTheSongAndPlaysOnFromWhereItStoodOnceReop
     EXPECT_EQ(tries, (std::vector<int>{0, 12, 24, 36}));
     // The pass that reopens refills the five played buffers at once.
     const auto calls = device.Calls();
-    EXPECT_EQ(CountCalls(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()), "write"), 5u);
+    EXPECT_EQ(
+        CountCalls(std::vector<std::string>(calls.begin() + static_cast<long>(callsBefore), calls.end()), "write"), 5u);
 
     for (int i = 0; i < 3; ++i) {
         device.Finish(16);

@@ -132,14 +132,16 @@ TEST(DataFileTest, SeekAcceptsAnyTargetAndReadCopiesOnlyInsideTheItem)
 {
     struct Case {
         int32_t offset, origin;
-        int32_t tell;        // position after the seek from position 5
-        uint32_t readable;   // bytes a read of 20 then copies
+        int32_t tell;      // position after the seek from position 5
+        uint32_t readable; // bytes a read of 20 then copies
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0, 12},  {4, 1, 9, 3},     {-2, 2, 10, 2},  {20, 1, 25, 0},
         {-6, 0, -6, 0}, {-20, 1, -15, 0}, {3, 2, 15, 0},   {7, 9, 5, 7}, // origin 9 changes nothing
         {12, 0, 12, 0}, {-12, 2, 0, 12},
     };
+    // clang-format on
     for (const Case& c : cases) {
         DataFile file;
         file.Open("HELLO.TXT", "r0");

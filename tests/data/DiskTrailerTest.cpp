@@ -2,9 +2,9 @@
 // read back, every way it can be damaged refused with its reason, the end of
 // an executable as built found, and the items found before the built-in
 // ones.
+#include "data/DiskTrailer.h"
 #include "data/DataFile.h"
 #include "data/DiskItems.h"
-#include "data/DiskTrailer.h"
 #include "data/ProgramImage.h"
 #include "platform/ProgramFile.h"
 #include "tests/support/RecordingPrompt.h"
@@ -66,6 +66,7 @@ TEST(DiskTrailer, DamageIsRefusedWithItsReason)
         void (*damage)(std::vector<uint8_t>&);
         const char* reason;
     };
+    // clang-format off
     const Case cases[] = {
         {"cut short", [](std::vector<uint8_t>& t) { t.erase(t.end() - 7, t.end()); }, "cut short (67 of 74 bytes)"},
         {"bytes after it", [](std::vector<uint8_t>& t) { t.push_back(0); }, "1 unknown bytes after its items"},
@@ -79,6 +80,7 @@ TEST(DiskTrailer, DamageIsRefusedWithItsReason)
         {"a lower-case name", [](std::vector<uint8_t>& t) { t[21] = 'z'; Reseal(t); }, "not a data name"},
         {"a name twice", [](std::vector<uint8_t>& t) { t[31] = '1'; Reseal(t); }, "1.ZLK is there twice"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<uint8_t> trailer = sound;
         c.damage(trailer);

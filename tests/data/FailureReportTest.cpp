@@ -17,8 +17,8 @@ TEST(FailureReportTest, IgnoreReturnsAndEveryReportAppendsALogLine)
     ASSERT_EQ(RecordingPrompt::Texts().size(), 2u);
     EXPECT_EQ(RecordingPrompt::Texts()[0], BoxText("Error: DirectDraw->SetDisplayMode()", "Directx", 94));
     EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: earlier Main 74\n"
-                                        "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n"
-                                        "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n");
+                                            "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n"
+                                            "ASSERT: Error: DirectDraw->SetDisplayMode() Directx 94\n");
 }
 
 TEST(FailureReportTest, BoxTextIsCutAt1023Characters)
@@ -41,8 +41,14 @@ TEST(FailureReportTest, UnwritableLogStillShowsTheBox)
     EXPECT_EQ(RecordingPrompt::Texts().size(), 1u);
 }
 
-ReportAnswer AnswerAbort(const char*) { return ReportAnswer::Abort; }
-ReportAnswer AnswerRetry(const char*) { return ReportAnswer::Retry; }
+ReportAnswer AnswerAbort(const char*)
+{
+    return ReportAnswer::Abort;
+}
+ReportAnswer AnswerRetry(const char*)
+{
+    return ReportAnswer::Retry;
+}
 
 // Abort, Retry and an unanswerable box (the default prompt) end the process
 // with status 1 after writing the log line.

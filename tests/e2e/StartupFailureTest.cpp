@@ -20,6 +20,7 @@ TEST(StartupFailureTest, ReportsOfTheMissingItemAndOfNoDisplay)
         std::string message, module;
         int line;
     };
+    // clang-format off
     const Case cases[] = {
         // SDL's offscreen driver gives a window without a display, so loading is reached.
         {std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + ZONATRAK_WITHOUT_PIC2_PATH, "PIC2.IFF", "File",
@@ -29,12 +30,14 @@ TEST(StartupFailureTest, ReportsOfTheMissingItemAndOfNoDisplay)
         {std::string("env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ") + ZONATRAK_PATH, "Error: DirectDrawCreate()",
          "Directx", 41},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TempFolder folder;
         const ToolResult result = RunTool(kWithoutDisplay + c.command);
         EXPECT_EQ(result.status, 1) << c.command << "\n" << result.output;
         EXPECT_NE(result.output.find(BoxText(c.message, c.module, c.line)), std::string::npos) << result.output;
-        EXPECT_EQ(folder.ReadText("debug.log"), "ASSERT: " + c.message + " " + c.module + " " + std::to_string(c.line) + "\n");
+        EXPECT_EQ(folder.ReadText("debug.log"),
+                  "ASSERT: " + c.message + " " + c.module + " " + std::to_string(c.line) + "\n");
     }
 }
 
@@ -51,9 +54,8 @@ TEST(StartupFailureTest, GlobalsAreBuiltInOrderAndDestroyedInReverseAfterPlaybac
     const ToolResult result =
         RunTool(kWithoutDisplay + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + ZONATRAK_TRACED_PATH);
     EXPECT_EQ(result.status, 1) << result.output;
-    const std::vector<std::string> order = {"TheDisplay", "Logo",      "Bars",  "Sprites",   "Mask",
-                                            "Pic1",       "Pic2",      "SmallFont", "Font2", "Waveforms",
-                                            "WaveOut",    "Songs"};
+    const std::vector<std::string> order = {"TheDisplay", "Logo",      "Bars",  "Sprites",   "Mask",    "Pic1",
+                                            "Pic2",       "SmallFont", "Font2", "Waveforms", "WaveOut", "Songs"};
     std::string expected;
     for (const std::string& name : order) expected += "construct " + name + "\n";
     expected += BoxText("FONT2.IFF", "File", 166) + "\n";

@@ -44,11 +44,11 @@ track 1
     std::sort(fromSource.begin(), fromSource.end());
     std::sort(fromModel.begin(), fromModel.end());
     EXPECT_EQ(fromModel, fromSource);
-    EXPECT_EQ(places, (std::vector<std::string>{"song restart", "subsong 2 start", "instrument 1 volume",
-                                                "instrument 1 wave length", "instrument 1 attack volume",
-                                                "instrument 1 release volume", "instrument 1 sequence row 0 waveform",
-                                                "track 1 row 2 note", "track 1 row 2 instrument",
-                                                "position 0 voice 1 track"}));
+    EXPECT_EQ(places,
+              (std::vector<std::string>{"song restart", "subsong 2 start", "instrument 1 volume",
+                                        "instrument 1 wave length", "instrument 1 attack volume",
+                                        "instrument 1 release volume", "instrument 1 sequence row 0 waveform",
+                                        "track 1 row 2 note", "track 1 row 2 instrument", "position 0 voice 1 track"}));
 }
 
 } // namespace

@@ -103,18 +103,30 @@ const std::vector<EditCase>& EditCases()
              s.tracks[2].push_back({});
          }},
         // Position 1 plays track 1 on voices 0 and 1, track 2 on voice 2.
-        {"Clear block", [](SongDocument& d) { return d.ClearBlock({1, 0, 2, 6, 5}); },
+        {"Clear block",
+         [](SongDocument& d) {
+             return d.ClearBlock({1, 0, 2, 6, 5});
+         },
          [](SongFile& s) {
              for (int row : {0, 1}) {
                  s.tracks[1][row].command = s.tracks[1][row].parameter = 0;
                  s.tracks[2][row].note = s.tracks[2][row].instrument = s.tracks[2][row].command = 0;
              }
          }},
-        {"Paste block", [](SongDocument& d) { return d.PasteBlock(0, 3, 4, Block(2, 2, {5, 1, 6, 2})); },
+        {"Paste block",
+         [](SongDocument& d) {
+             return d.PasteBlock(0, 3, 4, Block(2, 2, {5, 1, 6, 2}));
+         },
          [](SongFile& s) { s.tracks[2][3].note = 5, s.tracks[2][3].instrument = 1; }}, // cut at the last row
-        {"Mix paste block", [](SongDocument& d) { return d.MixPasteBlock(0, 0, 0, Block(2, 2, {9, 2, 9, 2})); },
+        {"Mix paste block",
+         [](SongDocument& d) {
+             return d.MixPasteBlock(0, 0, 0, Block(2, 2, {9, 2, 9, 2}));
+         },
          [](SongFile& s) { s.tracks[1][1].note = 9, s.tracks[1][1].instrument = 2; }},
-        {"Transpose block +12", [](SongDocument& d) { return d.TransposeBlock({1, 0, 4, 0, 12}, 12); },
+        {"Transpose block +12",
+         [](SongDocument& d) {
+             return d.TransposeBlock({1, 0, 4, 0, 12}, 12);
+         },
          [](SongFile& s) { // track 1 once, though two voices play it
              for (int track : {1, 2}) {
                  for (SongStep& step : s.tracks[track]) step.note = step.note ? step.note + 12 : 0;
@@ -145,8 +157,7 @@ const std::vector<EditCase>& EditCases()
          [](SongFile& s) { s.positions[1].track[3] = 2; }},
         {"Set position transpose", [](SongDocument& d) { return d.SetPositionTranspose(0, 2, -128); },
          [](SongFile& s) { s.positions[0].transpose[2] = -128; }},
-        {"Add track", [](SongDocument& d) { return d.AddTrack(); },
-         [](SongFile& s) { s.tracks.emplace_back(4); }},
+        {"Add track", [](SongDocument& d) { return d.AddTrack(); }, [](SongFile& s) { s.tracks.emplace_back(4); }},
         {"Clone track", [](SongDocument& d) { return d.CloneTrack(2); },
          [](SongFile& s) { s.tracks.push_back(s.tracks[2]); }},
         {"Set position track", [](SongDocument& d) { return d.SetPositionTrack(2, 3, 4); },
@@ -236,6 +247,7 @@ TEST(SongDocumentTest, EachEditChangesTheBytesAsTheModelSaysAndUndoesAndRedoes)
 
 TEST(SongDocumentTest, RefusedEditsChangeNothingAndSayWhy)
 {
+    // clang-format off
     const std::vector<std::pair<std::function<EditResult(SongDocument&)>, const char*>> cases = {
         {[](SongDocument& d) { return d.SetStepField(1, 0, StepField::Instrument, 64); }, "0..63, not 64"},
         {[](SongDocument& d) { return d.SetStepField(1, 0, StepField::Note, -1); }, "0..63, not -1"},
@@ -260,6 +272,7 @@ TEST(SongDocumentTest, RefusedEditsChangeNothingAndSayWhy)
         {[](SongDocument& d) { return d.PasteBlock(0, 0, 0, Block(1, 2, {1, 64})); }, "does not fit the instrument"},
         {[](SongDocument& d) { return d.TransposeTrack(1, 60); }, "-59..59, not 60"},
     };
+    // clang-format on
     SongDocument document = SmallDocument();
     document.SetStepField(1, 3, StepField::Note, 1); // one step to undo
     const SongFile song = document.Song();

@@ -118,6 +118,7 @@ TEST_F(BitmapFontTest, TextStopsAtTheEdges)
         const char* text;
         int32_t x, y;
         int32_t x1, y0, y1; // the drawn part of the first glyph: columns x..x1-1, rows y0..y1-1
+        // clang-format off
     } cases[] = {
         {"at x 320", "00", 320, 0, 0, 0, 0},
         {"at x 310, 24-wide glyphs", "00", 310, 0, 320, 0, 23},
@@ -126,6 +127,7 @@ TEST_F(BitmapFontTest, TextStopsAtTheEdges)
         {"at y 240", "0", 0, 240, 0, 0, 0},
         {"at y 239", "0", 0, 239, 24, 239, 240},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::memset(frame.Pixels, kUntouched, 320 * 240);
@@ -193,9 +195,8 @@ TEST_F(BitmapFontTest, CellsPastTheFontPictureDrawNothingButAdvance)
     BitmapFont font;
     font.Load("Smallfont.iff", map.c_str(), 0, 8);
     frame.DrawText(0, 0, font, "aA");
-    ExpectFrame([](int32_t x, int32_t y) {
-        return x >= 8 && x < 16 && y < 8 ? SmallPixel(32 * 8 + x - 8, y) : kUntouched;
-    });
+    ExpectFrame(
+        [](int32_t x, int32_t y) { return x >= 8 && x < 16 && y < 8 ? SmallPixel(32 * 8 + x - 8, y) : kUntouched; });
 }
 
 } // namespace

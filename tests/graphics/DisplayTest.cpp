@@ -9,18 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 class ScriptedVideo final : public VideoDevice {
 public:
-    std::string failing;                              // the step that fails
+    std::string failing;                               // the step that fails
     VideoFailure failure = VideoFailure::DeviceCreate; // what it names
-    bool failingStepGoesOn = false;                   // a failure reported on the way, not the end
-    std::vector<std::string> calls;                   // every call in order
+    bool failingStepGoesOn = false;                    // a failure reported on the way, not the end
+    std::vector<std::string> calls;                    // every call in order
     int32_t bitsPerPixel = 32;
     std::vector<uint32_t> image = std::vector<uint32_t>(400 * 240);
 
@@ -56,9 +56,15 @@ private:
 };
 
 std::vector<int32_t> keysReleased;
-void RememberKey(int32_t key) { keysReleased.push_back(key); }
+void RememberKey(int32_t key)
+{
+    keysReleased.push_back(key);
+}
 std::vector<std::pair<int32_t, int32_t>> clicks;
-void RememberClick(int32_t x, int32_t y) { clicks.emplace_back(x, y); }
+void RememberClick(int32_t x, int32_t y)
+{
+    clicks.emplace_back(x, y);
+}
 
 VideoEvent Event(VideoEvent::Kind kind, int32_t key = 0)
 {
@@ -143,6 +149,7 @@ TEST_F(DisplayTest, EachFailingStepIsReportedAndNothingUsesWhatWasNeverMade)
         int line;
         std::vector<std::string> callsAfter; // device calls of a later Present
     };
+    // clang-format off
     const Case cases[] = {
         {"open full screen", VideoFailure::DeviceCreate, false, "Error: DirectDrawCreate()", 41, {}},
         {"open full screen", VideoFailure::Window, false, "Error: CreateWindowEx()", 77, {}},
@@ -153,6 +160,7 @@ TEST_F(DisplayTest, EachFailingStepIsReportedAndNothingUsesWhatWasNeverMade)
         // A failed lock leaves nothing to write; the frame is still shown.
         {"lock", VideoFailure::BackBufferLock, false, "Error: LockSurface(BackBuffer)", 227, {"lock", "unlock", "show"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ScriptedVideo device;
         device.failing = c.step;

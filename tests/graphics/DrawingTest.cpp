@@ -94,9 +94,8 @@ TEST(Drawing, BlitCopiesTheWholeSource)
     ASSERT_TRUE(destination.Create(W, H, 8, 0));
     Fill(destination, kUntouched);
     destination.Blit(source, 30, 25);
-    ExpectEvery(destination, [](int32_t x, int32_t y) {
-        return x >= 30 && y >= 25 ? SourcePixel(x - 30, y - 25) : kUntouched;
-    });
+    ExpectEvery(destination,
+                [](int32_t x, int32_t y) { return x >= 30 && y >= 25 ? SourcePixel(x - 30, y - 25) : kUntouched; });
 }
 
 // Rows of 1 to 9 bytes at every alignment: the head, word and tail steps

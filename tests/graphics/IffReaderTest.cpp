@@ -1,8 +1,8 @@
 // The ILBM reader: what our writer and netpbm encode comes back pixel for
 // pixel; the format's corners; and malformed pictures, which are reported
 // naming the picture and never read or written out of bounds.
-#include "graphics/Bitmap.h"
 #include "graphics/IffReader.h"
+#include "graphics/Bitmap.h"
 #include "graphics/IffWriter.h"
 #include "tests/graphics/IlbmBytes.h"
 #ifdef ZT_HAVE_NETPBM
@@ -105,8 +105,9 @@ TEST(IffReader, ReadsWhatNetpbmWrites)
             for (uint32_t x = 0; x < c.width; ++x) {
                 const uint32_t index = (x + y * c.width) < colours ? x + y * c.width : random() % colours;
                 const uint32_t colour = (x / 7 + y / 3) % 2 == 0 ? index : (index * 5 + 1) % colours;
-                source.rgb.insert(source.rgb.end(), {static_cast<uint8_t>(colour), static_cast<uint8_t>(200 - colour / 2),
-                                                     static_cast<uint8_t>(colour * 3)});
+                source.rgb.insert(source.rgb.end(),
+                                  {static_cast<uint8_t>(colour), static_cast<uint8_t>(200 - colour / 2),
+                                   static_cast<uint8_t>(colour * 3)});
             }
         }
         WritePpm("in.ppm", source);
@@ -162,9 +163,9 @@ TEST(IffReader, OddBodyEndsAtItsPadByteAndOtherChunksAreSkipped)
     // A GRAB of odd length before the header and a CAMG between: both are
     // skipped with their pad byte.  The BODY's three bytes are one literal of
     // two; its pad byte (0) would announce a literal past the chunk: the end.
-    const Bytes file = Form({Chunk("GRAB", {1, 2, 3}), Chunk("BMHD", Header(16, 1, 1, 1)),
-                             Chunk("CAMG", {0, 0, 0x80, 0}), Chunk("CMAP", {10, 20, 30, 40, 50, 60}),
-                             Chunk("BODY", {0x01, 0xA5, 0x0F})});
+    const Bytes file =
+        Form({Chunk("GRAB", {1, 2, 3}), Chunk("BMHD", Header(16, 1, 1, 1)), Chunk("CAMG", {0, 0, 0x80, 0}),
+              Chunk("CMAP", {10, 20, 30, 40, 50, 60}), Chunk("BODY", {0x01, 0xA5, 0x0F})});
     Bitmap bitmap;
     IffFailure failure;
     ASSERT_TRUE(LoadExact(file, bitmap, failure)) << failure.Message;
@@ -230,6 +231,7 @@ TEST(IffReader, MalformedPicturesFailAndKeepWhatWasDecoded)
         int32_t line;
         int32_t width, height;
         Bytes row0; // expected row 0 when the bitmap exists
+        // clang-format off
     } cases[] = {
         {"shorter than a form header", {'F', 'O', 'R', 'M', 0, 0}, 201, 0, 0, {}},
         {"chunk header cut short", Form({Chunk("BMHD", header16x2), {'B', 'O', 'D'}}), 202, 0, 0, {}},
@@ -251,6 +253,7 @@ TEST(IffReader, MalformedPicturesFailAndKeepWhatWasDecoded)
          1, Bits({0x81, 0x81})},
         {"no BODY", Form({Chunk("BMHD", header16x2)}), 212, 0, 0, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bitmap bitmap;

@@ -42,16 +42,18 @@ TEST(IffWriter, WritesExactBytes)
     std::vector<uint8_t> out;
     ASSERT_TRUE(WriteIlbm(pixels.data(), 32, 2, 2, palette, out));
     // Runs of three or more become repeats; shorter ones stay in literals.
-    const std::vector<uint8_t> packed = {'B', 'O', 'D', 'Y', 0, 0, 0, 14, 0xFD, 0xFF, 0xFD, 0x00, 3, 0x00, 0xFF,
-                                         0x00, 0x00, 3, 0xFF, 0xFF, 0x00, 0x00};
-    EXPECT_EQ(out, Expected({{'F', 'O', 'R', 'M', 0, 0, 0, 72, 'I', 'L', 'B', 'M'}, kHeader32x2, {1},
-                             kHeaderTail, cmap, packed}));
+    const std::vector<uint8_t> packed = {'B',  'O', 'D',  'Y',  0,    0,    0, 14,   0xFD, 0xFF, 0xFD,
+                                         0x00, 3,   0x00, 0xFF, 0x00, 0x00, 3, 0xFF, 0xFF, 0x00, 0x00};
+    EXPECT_EQ(
+        out,
+        Expected({{'F', 'O', 'R', 'M', 0, 0, 0, 72, 'I', 'L', 'B', 'M'}, kHeader32x2, {1}, kHeaderTail, cmap, packed}));
 
     ASSERT_TRUE(WriteIlbm(pixels.data(), 32, 2, 2, palette, out, IlbmCompression::None));
-    const std::vector<uint8_t> raw = {'B', 'O', 'D', 'Y', 0, 0, 0, 16, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0,
-                                      0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00};
-    EXPECT_EQ(out, Expected({{'F', 'O', 'R', 'M', 0, 0, 0, 74, 'I', 'L', 'B', 'M'}, kHeader32x2, {0},
-                             kHeaderTail, cmap, raw}));
+    const std::vector<uint8_t> raw = {'B', 'O', 'D', 'Y', 0,    0,    0,    16,   0xFF, 0xFF, 0xFF, 0xFF,
+                                      0,   0,   0,   0,   0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00};
+    EXPECT_EQ(
+        out,
+        Expected({{'F', 'O', 'R', 'M', 0, 0, 0, 74, 'I', 'L', 'B', 'M'}, kHeader32x2, {0}, kHeaderTail, cmap, raw}));
 }
 
 TEST(IffWriter, LongRunsAndLiteralsAreSplitAt128)
@@ -120,18 +122,20 @@ TEST(IffWriter, NetpbmReadsWhatWeWrite)
     struct Case {
         uint32_t width, height, planes;
         IlbmCompression compression;
+        // clang-format off
     } cases[] = {
         {16, 1, 1, IlbmCompression::ByteRun1}, {21, 5, 3, IlbmCompression::ByteRun1},
         {320, 8, 4, IlbmCompression::ByteRun1}, {64, 16, 8, IlbmCompression::ByteRun1},
         {37, 3, 5, IlbmCompression::None},      {48, 7, 2, IlbmCompression::None},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.planes));
         const uint32_t colours = 1u << c.planes;
         std::vector<uint8_t> palette;
         for (uint32_t i = 0; i < colours; ++i) {
-            palette.insert(palette.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i),
-                                           static_cast<uint8_t>(i * 7)});
+            palette.insert(palette.end(),
+                           {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 7)});
         }
         // Random pixels with runs, so both packet kinds appear.
         std::vector<uint8_t> pixels(c.width * c.height);

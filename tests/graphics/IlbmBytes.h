@@ -34,8 +34,26 @@ inline Bytes Form(const std::vector<Bytes>& chunks)
 
 inline Bytes Header(uint16_t width, uint16_t height, uint8_t planes, uint8_t compression, uint8_t masking = 0)
 {
-    return {static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width), static_cast<uint8_t>(height >> 8),
-            static_cast<uint8_t>(height), 0, 0, 0, 0, planes, masking, compression, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    return {static_cast<uint8_t>(width >> 8),
+            static_cast<uint8_t>(width),
+            static_cast<uint8_t>(height >> 8),
+            static_cast<uint8_t>(height),
+            0,
+            0,
+            0,
+            0,
+            planes,
+            masking,
+            compression,
+            0,
+            0,
+            0,
+            1,
+            1,
+            0,
+            0,
+            0,
+            0};
 }
 
 inline std::string AsString(const Bytes& bytes)

@@ -66,8 +66,8 @@ TEST(ZelkApi, DefaultOutputIsTheAudioOutputsForTheNineSongs)
 
 // A render of seconds at the handle's settings, looping.
 template <typename Sample>
-std::vector<Sample> Render(const std::vector<uint8_t>& bytes, double seconds, const std::function<void(zelk_song*)>& setup,
-                           int channels = 1, int rate = 44100)
+std::vector<Sample> Render(const std::vector<uint8_t>& bytes, double seconds,
+                           const std::function<void(zelk_song*)>& setup, int channels = 1, int rate = 44100)
 {
     ZelkHandle song = OpenSong(bytes);
     EXPECT_TRUE(song);
@@ -110,7 +110,8 @@ TEST(ZelkApi, StereoPansVoicesZeroAndThreeAgainstOneAndTwo)
     const std::vector<int16_t> right = Render<int16_t>(bytes, 10, [](zelk_song* s) { zelk_set_mute_mask(s, 0x9); });
 
     // Separation 0: the mono mix on both channels.
-    const std::vector<int16_t> together = Render<int16_t>(bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 0); }, 2);
+    const std::vector<int16_t> together = Render<int16_t>(
+        bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 0); }, 2);
     // Full separation: each side alone, twice as loud.
     const std::vector<int16_t> apart = Render<int16_t>(bytes, 10, NoSetup, 2);
     ASSERT_EQ(together.size(), 2 * mono.size());
@@ -122,7 +123,8 @@ TEST(ZelkApi, StereoPansVoicesZeroAndThreeAgainstOneAndTwo)
         ASSERT_EQ(apart[2 * i + 1], std::clamp(2 * right[i], -32768, 32767)) << i;
     }
     // Half way: three quarters of the own side and a quarter of the other.
-    const std::vector<float> half = Render<float>(bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 50); }, 2);
+    const std::vector<float> half = Render<float>(
+        bytes, 10, [](zelk_song* s) { zelk_set_separation(s, 50); }, 2);
     for (size_t i = 0; i < mono.size(); ++i) {
         ASSERT_NEAR(half[2 * i], (1.5 * left[i] + 0.5 * right[i]) / 32768.0, 1e-6) << i;
         ASSERT_NEAR(half[2 * i + 1], (0.5 * left[i] + 1.5 * right[i]) / 32768.0, 1e-6) << i;
@@ -219,9 +221,9 @@ TEST(ZelkApi, EndsAfterTheAskedPassesOrLoopsForEver)
         int whole;
         long long measured;
     };
-    for (const Budget b : {Budget{0, 0, 0}, Budget{first - 1, 0, first - 1}, Budget{first, 1, first},
-                           Budget{first + 1, 1, first + 1}, Budget{first + second, 2, first + second},
-                           Budget{LLONG_MAX, 2, first + second}}) {
+    for (const Budget b :
+         {Budget{0, 0, 0}, Budget{first - 1, 0, first - 1}, Budget{first, 1, first}, Budget{first + 1, 1, first + 1},
+          Budget{first + second, 2, first + second}, Budget{LLONG_MAX, 2, first + second}}) {
         zelk_length within{};
         EXPECT_EQ(zelk_measure_within(song.get(), 0, 2, b.ticks, &within), b.whole) << b.ticks;
         EXPECT_EQ(within.ticks, b.measured) << b.ticks;
@@ -240,7 +242,8 @@ TEST(ZelkApi, EndsAfterTheAskedPassesOrLoopsForEver)
 
     // Asking for more passes goes on; for ever never ends.
     ASSERT_EQ(zelk_set_passes(song.get(), 0), ZELK_OK);
-    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), static_cast<int>(buffer.size())), static_cast<int>(buffer.size()));
+    EXPECT_EQ(zelk_render_s16(song.get(), buffer.data(), static_cast<int>(buffer.size())),
+              static_cast<int>(buffer.size()));
     ASSERT_EQ(zelk_get_playback(song.get(), &playback), ZELK_OK);
     EXPECT_EQ(playback.ended, 0);
     EXPECT_GE(playback.passes, 4);

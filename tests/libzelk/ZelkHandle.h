@@ -36,7 +36,8 @@ std::vector<Sample> RenderAll(zelk_song* song, int channels, int64_t maxFrames =
     std::vector<Sample> out;
     std::vector<Sample> buffer(static_cast<size_t>(chunk * channels));
     while (static_cast<int64_t>(out.size()) < maxFrames * channels) {
-        const int want = static_cast<int>(std::min<int64_t>(chunk, maxFrames - static_cast<int64_t>(out.size()) / channels));
+        const int want =
+            static_cast<int>(std::min<int64_t>(chunk, maxFrames - static_cast<int64_t>(out.size()) / channels));
         int got;
         if constexpr (std::is_same_v<Sample, float>) {
             got = zelk_render_f32(song, buffer.data(), want);

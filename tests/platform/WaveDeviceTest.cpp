@@ -99,10 +99,11 @@ TEST_P(WaveDeviceTest, ClosedDeviceRefusesEveryCall)
     EXPECT_FALSE(device_->SetVolume(0xFC00FC00));
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, WaveDeviceTest,
-                         testing::Values(DeviceKind{"Sdl", [] { return std::unique_ptr<WaveDevice>(new SdlWaveDevice); }},
-                                         DeviceKind{"Headless", [] { return std::unique_ptr<WaveDevice>(new HeadlessWaveDevice); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Devices, WaveDeviceTest,
+    testing::Values(DeviceKind{"Sdl", [] { return std::unique_ptr<WaveDevice>(new SdlWaveDevice); }},
+                    DeviceKind{"Headless", [] { return std::unique_ptr<WaveDevice>(new HeadlessWaveDevice); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessWaveDeviceTest, RecordsWhatItPlayedAtTheRealRate)
 {

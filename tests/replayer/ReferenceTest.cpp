@@ -54,7 +54,7 @@ private:
         s.instrument = Pick(0, 2) == 0 ? Pick(1, instruments) : 0;
         s.command = Pick(0, 2) == 0 ? Pick(0, 15) : 0;
         switch (s.command) {
-        case 0x9: s.parameter = Pick(0, 64); break;     // square widths stay within 0..64
+        case 0x9: s.parameter = Pick(0, 64); break; // square widths stay within 0..64
         case 0xF: s.parameter = Pick(0, 20) ? Pick(1, 8) : 0; break;
         default: s.parameter = Pick(0, 255); break;
         }

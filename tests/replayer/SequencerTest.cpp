@@ -19,7 +19,10 @@ std::vector<int> Trace(SongPlayer& player, int ticks, const std::function<int(co
     return values;
 }
 
-int Level(const SongPlayer& p, int v = 0) { return p.voices[v].envelopeVolume >> 8; }
+int Level(const SongPlayer& p, int v = 0)
+{
+    return p.voices[v].envelopeVolume >> 8;
+}
 
 SongInstrument Attack4()
 {
@@ -134,15 +137,15 @@ TEST(Sequencer, VolumeAndPitchCommands)
     SongBuilder song;
     song.trackLength = 8;
     song.Step(0, 0) = {25, 1, 0, 0};
-    song.Step(0, 1) = {27, 0, 0x5, 0x04};  // portamento at 4 with volume slide down 4
-    song.Step(0, 2) = {0, 0, 0xE, 0x13};   // fine slide up 3
-    song.Step(0, 3) = {0, 0, 0xE, 0x15};   // fine slide up 5: sets, does not add
-    song.Step(0, 4) = {0, 0, 0xC, 0x48};   // 72: nothing
-    song.Step(0, 5) = {0, 0, 0xC, 0xA0};   // this voice's volume 0
-    song.Step(1, 5) = {0, 0, 0xC, 0x30};   // note volume 48 on voice 1
-    song.Step(0, 6) = {0, 0, 0xC, 0x90};   // every voice's volume 64
-    song.Step(1, 4) = {0, 0, 0xC, 0xAA};   // voice 1's volume 10 before that
-    song.Step(0, 7) = {0, 0, 0xE, 0xB9};   // fine volume down 9
+    song.Step(0, 1) = {27, 0, 0x5, 0x04}; // portamento at 4 with volume slide down 4
+    song.Step(0, 2) = {0, 0, 0xE, 0x13};  // fine slide up 3
+    song.Step(0, 3) = {0, 0, 0xE, 0x15};  // fine slide up 5: sets, does not add
+    song.Step(0, 4) = {0, 0, 0xC, 0x48};  // 72: nothing
+    song.Step(0, 5) = {0, 0, 0xC, 0xA0};  // this voice's volume 0
+    song.Step(1, 5) = {0, 0, 0xC, 0x30};  // note volume 48 on voice 1
+    song.Step(0, 6) = {0, 0, 0xC, 0x90};  // every voice's volume 64
+    song.Step(1, 4) = {0, 0, 0xC, 0xAA};  // voice 1's volume 10 before that
+    song.Step(0, 7) = {0, 0, 0xE, 0xB9};  // fine volume down 9
     song.positions[0].track = {0, 1, 0, 0};
     auto player = StartSong(song);
     ASSERT_TRUE(player);

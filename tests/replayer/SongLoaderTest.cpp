@@ -138,8 +138,8 @@ TEST(SongLoader, PackedFieldsDecode)
         uint8_t byte1, byte12;
         int speed, lower, waveLength;
     };
-    for (const FilterCase c : {FilterCase{0xF8, 0x80, 63, 0, 0}, FilterCase{0x08, 0x7F, 1, 0x7F, 0},
-                               FilterCase{0x0D, 0x85, 33, 5, 5}}) {
+    for (const FilterCase c :
+         {FilterCase{0xF8, 0x80, 63, 0, 0}, FilterCase{0x08, 0x7F, 1, 0x7F, 0}, FilterCase{0x0D, 0x85, 33, 5, 5}}) {
         bytes[instrument + 1] = c.byte1;
         bytes[instrument + 12] = c.byte12;
         bytes[instrument + 19] = 0xFF; // only bits 5..0 are the upper limit
@@ -190,6 +190,7 @@ TEST(SongLoader, RefusesStructureThatLeavesItsOwnData)
         std::function<void(SongBuilder&)> change;
         std::function<void(zelk::Header&)> header = [](zelk::Header&) {}; // for what the model cannot hold
     };
+    // clang-format off
     const Case cases[] = {
         {"more positions announced than stored", [](SongBuilder&) {}, [](zelk::Header& h) { h.positionCount = 5; }},
         {"name table offset past the end", [](SongBuilder& s) { s.RawNameTable(0xFFF0); }},
@@ -202,6 +203,7 @@ TEST(SongLoader, RefusesStructureThatLeavesItsOwnData)
         {"fewer instruments stored than counted", [](SongBuilder&) {},
          [](zelk::Header& h) { h.instrumentCount = 2; }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SongBuilder song;
         c.change(song);

@@ -31,9 +31,15 @@ SongBuilder OneNote(const SongInstrument& instrument, SongStep first = {25, 1, 0
     return song;
 }
 
-int Level(const VoiceState& v) { return v.envelopeVolume >> 8; }
+int Level(const VoiceState& v)
+{
+    return v.envelopeVolume >> 8;
+}
 
-const int8_t* Set(int f) { return SharedBank().samples + WaveformBank::SetStart(f); }
+const int8_t* Set(int f)
+{
+    return SharedBank().samples + WaveformBank::SetStart(f);
+}
 
 // The output the voice should show: source repeated to fill 640 samples.
 std::vector<int8_t> Repeated(const int8_t* source, int length)
@@ -43,7 +49,10 @@ std::vector<int8_t> Repeated(const int8_t* source, int length)
     return out;
 }
 
-std::vector<int8_t> Output(const VoiceState& v) { return std::vector<int8_t>(v.outputWaveform, v.outputWaveform + 640); }
+std::vector<int8_t> Output(const VoiceState& v)
+{
+    return std::vector<int8_t>(v.outputWaveform, v.outputWaveform + 640);
+}
 
 TEST(Envelope, StagesAndExactEnds)
 {
@@ -209,7 +218,8 @@ TEST(Sequence, WaveformZeroKeepsTheSlide)
 TEST(Sequence, JumpToItselfRerunsEveryTick)
 {
     SongInstrument i = LeadInstrument();
-    i.sequence = {SongSequenceEntry{.command1 = 5, .parameter1 = 0, .command2 = 1, .parameter2 = 2}, SongSequenceEntry{}};
+    i.sequence = {SongSequenceEntry{.command1 = 5, .parameter1 = 0, .command2 = 1, .parameter2 = 2},
+                  SongSequenceEntry{}};
     auto player = StartSong(OneNote(i));
     ASSERT_TRUE(player);
     EXPECT_EQ(Trace(*player, 4, [](const VoiceState& v) { return v.sequenceSlideOffset * 10 + v.sequencePosition; }),
@@ -231,9 +241,9 @@ TEST(Modulation, SquareTurnsAtItsLimits)
             SongSequenceEntry{.waveform = 3, .command1 = 3, .parameter1 = c.start, .command2 = 4, .parameter2 = 0}};
         auto player = StartSong(OneNote(i));
         ASSERT_TRUE(player);
-        EXPECT_EQ(Trace(*player, static_cast<int>(c.positions.size()),
-                        [](const VoiceState& v) { return v.squarePosition; }),
-                  c.positions)
+        EXPECT_EQ(
+            Trace(*player, static_cast<int>(c.positions.size()), [](const VoiceState& v) { return v.squarePosition; }),
+            c.positions)
             << c.start;
     }
 }
@@ -252,9 +262,9 @@ TEST(Modulation, FilterStepsAndWaits)
         i.sequence = {SongSequenceEntry{.waveform = 1, .command1 = 4, .parameter1 = 0x10}};
         auto player = StartSong(OneNote(i));
         ASSERT_TRUE(player);
-        EXPECT_EQ(Trace(*player, static_cast<int>(c.positions.size()),
-                        [](const VoiceState& v) { return v.filterPosition; }),
-                  c.positions)
+        EXPECT_EQ(
+            Trace(*player, static_cast<int>(c.positions.size()), [](const VoiceState& v) { return v.filterPosition; }),
+            c.positions)
             << c.speed;
         const int f = c.positions.back();
         EXPECT_EQ(Output(player->voices[0]), Repeated(Set(f) + WaveformBank::LengthOffset(5), 128));
@@ -349,6 +359,7 @@ TEST(Output, PeriodAndVolume)
         SongSequenceEntry entry;
         int period, volume;
     };
+    // clang-format off
     const Case cases[] = {
         {"sequence note 1 adds nothing", {25, 1, 0, 0}, {.note = 1, .waveform = 1}, 856, 64},
         {"sequence note 13 adds an octave", {25, 1, 0, 0}, {.note = 13, .waveform = 1}, 428, 64},
@@ -357,6 +368,7 @@ TEST(Output, PeriodAndVolume)
          {40, 1, 0xE, 0x13}, {.note = 30, .fixedNote = true, .waveform = 1, .command1 = 1, .parameter1 = 5}, 635, 64},
         {"the volume factors multiply", {25, 1, 0xC, 32}, {.note = 1, .waveform = 1}, 856, 32},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SongInstrument i = LeadInstrument();
         i.sequence = {c.entry};
@@ -402,11 +414,13 @@ TEST(Output, RepeatedJumpsNeverOverflow)
         const char* what;
         std::vector<std::pair<int, SongStep>> row0, row1;
     };
+    // clang-format off
     const Case cases[] = {
         {"frozen row", {{0, {0, 0, 0xB, 0x01}}, {1, {0, 0, 0xF, 0x00}}}, {}},
         {"delay past its row", {{0, {25, 1, 0xE, 0xD5}}, {1, {0, 0, 0xF, 0x01}}},
          {{0, {0, 0, 0xB, 0x01}}, {1, {0, 0, 0xF, 0x00}}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SongBuilder song;
         song.positions.assign(3, SongPosition{{0, 1, 2, 2}, {0, 0, 0, 0}});
@@ -432,11 +446,12 @@ namespace {
 TEST(OutOfRange, SoundValuesLoadAndPlayInRange)
 {
     SongInstrument odd = LeadInstrument();
-    odd.waveLength = 7;           // plays as 5
-    odd.volume = 200;             // the volume slide holds note volumes to 0..64
-    odd.attackVolume = 255;       // the published volume is held to 64
-    odd.sequence = {SongSequenceEntry{.note = 63, .waveform = 1, .command1 = 0, .parameter1 = 200},
-                    SongSequenceEntry{.waveform = 7}}; // filter position 200 reads set 63; waveform 7 keeps the triangle
+    odd.waveLength = 7;     // plays as 5
+    odd.volume = 200;       // the volume slide holds note volumes to 0..64
+    odd.attackVolume = 255; // the published volume is held to 64
+    odd.sequence = {
+        SongSequenceEntry{.note = 63, .waveform = 1, .command1 = 0, .parameter1 = 200},
+        SongSequenceEntry{.waveform = 7}}; // filter position 200 reads set 63; waveform 7 keeps the triangle
     auto player = StartSong(OneNote(odd, {63, 1, 0, 0}));
     ASSERT_TRUE(player);
     player->Tick();

@@ -22,7 +22,8 @@ inline void WriteSongFixtures(const TempFolder& folder)
     song.Step(0, 0).instrument = 1;
     const std::vector<uint8_t> bytes = song.Build();
     for (int k = 0; k < 9; ++k) {
-        const std::string content = k == kRefusedSong ? std::string("not a song") : std::string(bytes.begin(), bytes.end());
+        const std::string content =
+            k == kRefusedSong ? std::string("not a song") : std::string(bytes.begin(), bytes.end());
         folder.Write(std::to_string(k) + ".ZLK", content);
     }
 }

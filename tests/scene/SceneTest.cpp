@@ -61,7 +61,7 @@ TEST(Intro, PictureRowsFollowTheTimeline)
         int32_t frame;
         int32_t top; // frame row of the picture's row 0
     };
-    const Case cases[] = {{0, -200}, {1, -199}, {200, 0},   {219, 19},  {220, 20},
+    const Case cases[] = {{0, -200}, {1, -199}, {200, 0},    {219, 19},  {220, 20},
                           {369, 20}, {370, 20}, {589, -199}, {590, 999}, {599, 999}};
     for (const Case& c : cases) {
         RestartScene();
@@ -232,6 +232,7 @@ TEST(SongSelection, KeysChooseSongsFromFrame600On)
         int32_t nowPlaying; // expected after the key
         int32_t song;       // expected playing
     };
+    // clang-format off
     const Case cases[] = {
         {300, 114, 0, 0},          // F3 during the intro: nothing, and not remembered
         {599, 119, 0, 0},          // still the intro
@@ -243,6 +244,7 @@ TEST(SongSelection, KeysChooseSongsFromFrame600On)
         {600, 112 + kRefusedSong - 1, 7, 8}, // the song the loader refused
         {601, 112, 0, 1},          // F1
     };
+    // clang-format on
     for (const Case& c : cases) {
         FrameCount = c.frame;
         SelectSong(c.key);
@@ -259,6 +261,7 @@ TEST(SongSelection, AClickOnAMenuSongsHalfOfItsLineChoosesIt)
         int32_t x, y;
         int32_t nowPlaying; // expected after the click
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0, 0},                                          // F1's line from its left edge
         {MenuRightColumn - 1, MenuLineHeight * 2 + 7, 2},   // the end of F3's half
@@ -267,6 +270,7 @@ TEST(SongSelection, AClickOnAMenuSongsHalfOfItsLineChoosesIt)
         {100, MenuLineHeight * 4, 7},                       // below the menu: nothing
         {-1, 0, 7},                                         // outside the frame: nothing
     };
+    // clang-format on
     for (const Case& c : cases) {
         SelectSongAt(c.x, c.y);
         EXPECT_EQ(NowPlaying, c.nowPlaying) << "click at " << c.x << ", " << c.y;

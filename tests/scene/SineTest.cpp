@@ -18,6 +18,7 @@ TEST(Sine, GivesTheCorrectlyRoundedSine)
         double x;
         double sine;
     };
+    // clang-format off
     const Case cases[] = {
         {34.0 * K180, 0x1.1e4e8820638a3p-1},         // the WebAssembly C library is one unit off here
         {42.0 * K180, 0x1.56984949e12adp-1},         // and here
@@ -32,6 +33,7 @@ TEST(Sine, GivesTheCorrectlyRoundedSine)
         {1e-9, 0x1.12e0be826d695p-30},
         {0.0, 0.0},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(Sine(c.x), c.sine) << "x = " << c.x;
 }
 

@@ -146,6 +146,7 @@ TEST(SongBytes, KeepsEveryOddByte)
         std::function<void(std::vector<uint8_t>&)> change;
         bool rawNames;
     };
+    // clang-format off
     const Case cases[] = {
         {"unread instrument bytes and bits",
          [&](auto& b) { b[instrument + 9] = 1, b[instrument + 10] = 2, b[instrument + 11] = 3, b[instrument + 19] |= 0xC0; },
@@ -157,6 +158,7 @@ TEST(SongBytes, KeepsEveryOddByte)
         {"unterminated last name", [](auto& b) { b.pop_back(); }, true},
         {"name table one byte late", [](auto& b) { b[5] += 1; }, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = base;
         c.change(bytes);

@@ -35,7 +35,8 @@ public:
         for (size_t t = song.trackZeroStored ? 0 : 1; t < song.tracks.size(); ++t) {
             for (SongStep& step : song.tracks[t]) {
                 if (Below(3) == 0) {
-                    step = {Bits(zelk::kNoteBits), Bits(zelk::kStepInstrumentBits), Bits(zelk::kStepCommandBits), Bits(8)};
+                    step = {Bits(zelk::kNoteBits), Bits(zelk::kStepInstrumentBits), Bits(zelk::kStepCommandBits),
+                            Bits(8)};
                 }
             }
         }
@@ -73,10 +74,11 @@ private:
 
     void Instrument(SongInstrument& in)
     {
-        uint8_t* bytes[] = {&in.volume, &in.attackLength, &in.attackVolume, &in.decayLength, &in.decayVolume,
-                            &in.sustainLength, &in.releaseLength, &in.releaseVolume, &in.unusedBytes[0],
-                            &in.unusedBytes[1], &in.unusedBytes[2], &in.vibratoDelay, &in.vibratoSpeed,
-                            &in.squareLowerLimit, &in.squareUpperLimit, &in.squareSpeed, &in.sequenceSpeed};
+        uint8_t* bytes[] = {&in.volume,         &in.attackLength,     &in.attackVolume,     &in.decayLength,
+                            &in.decayVolume,    &in.sustainLength,    &in.releaseLength,    &in.releaseVolume,
+                            &in.unusedBytes[0], &in.unusedBytes[1],   &in.unusedBytes[2],   &in.vibratoDelay,
+                            &in.vibratoSpeed,   &in.squareLowerLimit, &in.squareUpperLimit, &in.squareSpeed,
+                            &in.sequenceSpeed};
         for (uint8_t* byte : bytes) *byte = Bits(8);
         in.waveLength = Bits(zelk::kWaveLengthBits);
         in.filterLowerLimit = Bits(zelk::kFilterLowerLimitBits);
@@ -88,8 +90,13 @@ private:
         in.hardCutLength = Bits(zelk::kHardCutLengthBits);
         in.sequence.resize(Below(5));
         for (SongSequenceEntry& e : in.sequence) {
-            e = {Bits(zelk::kNoteBits), Bits(1) != 0, Bits(zelk::kSequenceWaveformBits), Bits(zelk::kSequenceCommandBits),
-                 Bits(8), Bits(zelk::kSequenceCommandBits), Bits(8)};
+            e = {Bits(zelk::kNoteBits),
+                 Bits(1) != 0,
+                 Bits(zelk::kSequenceWaveformBits),
+                 Bits(zelk::kSequenceCommandBits),
+                 Bits(8),
+                 Bits(zelk::kSequenceCommandBits),
+                 Bits(8)};
         }
     }
 
@@ -106,7 +113,8 @@ std::vector<uint8_t> ThroughSource(const std::vector<uint8_t>& bytes)
     SongFile compiled;
     SourceError sourceError;
     EXPECT_TRUE(ParseSongSource(source, compiled, sourceError))
-        << sourceError.line << ":" << sourceError.column << ": " << sourceError.message << "\n" << source;
+        << sourceError.line << ":" << sourceError.column << ": " << sourceError.message << "\n"
+        << source;
     std::vector<uint8_t> result;
     EXPECT_TRUE(EncodeSong(compiled, result, error)) << error;
     return result;

@@ -77,10 +77,12 @@ TEST(SongSource, ReadsEveryField)
     EXPECT_EQ(bass.unusedBytes, (std::array<uint8_t, 3>{1, 2, 3}));
     EXPECT_EQ(bass.unusedHighBits, 2);
     EXPECT_EQ(bass.sequenceSpeed, 2);
+    // clang-format off
     const std::vector<SongSequenceEntry> sequence = {
         {1, false, 3, 4, 0xF1, 0, 0},  {13, false, 0, 0, 0, 5, 0}, {26, true, 4, 1, 0x00, 7, 0xFF},
         {0, true, 7, 0, 0, 0, 0},      {0, false, 0, 0, 0, 0, 0},
     };
+    // clang-format on
     EXPECT_EQ(bass.sequence, sequence);
 
     ASSERT_EQ(song.positions.size(), 2u);
@@ -93,7 +95,8 @@ TEST(SongSource, ReadsEveryField)
     EXPECT_FALSE(song.trackZeroStored);
     ASSERT_EQ(song.tracks.size(), 3u);
     EXPECT_EQ(song.tracks[1], std::vector<SongStep>(8));
-    const std::vector<SongStep> track = {{1, 1, 15, 6}, {26, 2, 0, 0}, {}, {}, {}, {60, 0, 14, 0x12}, {63, 0, 0, 0}, {}};
+    const std::vector<SongStep> track = {{1, 1, 15, 6},     {26, 2, 0, 0}, {}, {}, {},
+                                         {60, 0, 14, 0x12}, {63, 0, 0, 0}, {}};
     EXPECT_EQ(song.tracks[2], track);
 }
 
@@ -185,6 +188,7 @@ TEST(SongSource, WarnsOfValuesThePlayerDoesNotHandle)
         int column;
         const char* text;
     };
+    // clang-format off
     const Expected expected[] = {
         {1, 9, "position 2 is beyond the last position"}, {2, 12, "position 1 is beyond the last position"},
         {4, 10, "volumes up to 64, not 65"},             {5, 14, "wave length indexes up to 5, not 6"},
@@ -192,6 +196,7 @@ TEST(SongSource, WarnsOfValuesThePlayerDoesNotHandle)
         {10, 9, "track 2 is beyond the highest track (1)"}, {12, 3, "C#6 is above B-5"},
         {12, 7, "instrument 2 does not exist"},
     };
+    // clang-format on
     ASSERT_EQ(warnings.size(), std::size(expected));
     for (size_t i = 0; i < warnings.size(); ++i) {
         EXPECT_EQ(warnings[i].line, expected[i].line) << warnings[i].message;

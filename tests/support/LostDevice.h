@@ -66,7 +66,8 @@ inline LostDeviceRun PlayThroughALostDevice(const TempFolder& folder, const std:
     for (auto [name, samples] : {std::pair{"first", &run.first}, std::pair{"second", &run.second}}) {
         const std::string bytes = folder.Read(name);
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            samples->push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
+            samples->push_back(
+                static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
         }
     }
     const size_t took = run.result.output.find("took ");
@@ -166,10 +167,9 @@ inline void ExpectTheSongGoesOn(const LostDeviceRun& run, const std::vector<int1
     ASSERT_GT(render.size(), 2048u);
     const auto where = [&render](const std::vector<int16_t>& stream, size_t i) {
         const size_t k = WhereInSong(stream, i, render);
-        return k < render.size()
-                   ? "sample " + std::to_string(i) + " goes on from " + std::to_string(k) + " of the song"
-                   : "sample " + std::to_string(i) + " (" + std::to_string(stream[i]) +
-                         ") is neither the song nor silence";
+        return k < render.size() ? "sample " + std::to_string(i) + " goes on from " + std::to_string(k) + " of the song"
+                                 : "sample " + std::to_string(i) + " (" + std::to_string(stream[i]) +
+                                       ") is neither the song nor silence";
     };
     const bool songMayHaveEnded = run.milliseconds >= songMilliseconds;
     const std::string tooLong = "the run took " + std::to_string(run.milliseconds) +

@@ -100,10 +100,22 @@ public:
         }
     }
 
-    size_t Queued() const { std::lock_guard lock(mutex_); return queued_.size(); }
+    size_t Queued() const
+    {
+        std::lock_guard lock(mutex_);
+        return queued_.size();
+    }
     // Contents of every buffer written so far, in order.
-    std::vector<std::vector<uint8_t>> Written() const { std::lock_guard lock(mutex_); return written_; }
-    std::vector<std::string> Calls() const { std::lock_guard lock(mutex_); return calls_; }
+    std::vector<std::vector<uint8_t>> Written() const
+    {
+        std::lock_guard lock(mutex_);
+        return written_;
+    }
+    std::vector<std::string> Calls() const
+    {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
 
 private:
     bool Flag(WaveHeader& header, const char* call, bool set)

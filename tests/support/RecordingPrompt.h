@@ -9,7 +9,11 @@
 
 class RecordingPrompt {
 public:
-    RecordingPrompt() { Texts().clear(); previous_ = SetReportPrompt(&Answer); }
+    RecordingPrompt()
+    {
+        Texts().clear();
+        previous_ = SetReportPrompt(&Answer);
+    }
     ~RecordingPrompt() { SetReportPrompt(previous_); }
     RecordingPrompt(const RecordingPrompt&) = delete;
     RecordingPrompt& operator=(const RecordingPrompt&) = delete;
@@ -32,6 +36,6 @@ private:
 // The box text the report shows for a message, module and line.
 inline std::string BoxText(const std::string& message, const std::string& module, int line)
 {
-    return "Debug Assertion Failed!\n\nExpression: " + message + "\nFile: " + module + "\nLine: " + std::to_string(line) +
-           "\n\n(Press retry to debug the application)";
+    return "Debug Assertion Failed!\n\nExpression: " + message + "\nFile: " + module +
+           "\nLine: " + std::to_string(line) + "\n\n(Press retry to debug the application)";
 }

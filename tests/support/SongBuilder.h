@@ -145,8 +145,8 @@ inline SongBuilder DemoSong(int multiplier = 1)
     square.squareLowerLimit = 8;
     square.squareUpperLimit = 56;
     square.squareSpeed = 1;
-    square.sequence = {SongSequenceEntry{
-        .note = 1, .waveform = 3, .command1 = 3, .parameter1 = 32, .command2 = 4, .parameter2 = 1}};
+    square.sequence = {
+        SongSequenceEntry{.note = 1, .waveform = 3, .command1 = 3, .parameter1 = 32, .command2 = 4, .parameter2 = 1}};
 
     SongInstrument noise = LeadInstrument();
     noise.name = "hat";

@@ -14,11 +14,13 @@ const CommandSyntax kSyntax{
     .tool = "zelk",
     .command = "render",
     .usage = "usage: zelk render SONG [OUT] -o FILE [--loops N] [--json]",
+    // clang-format off
     .options = {
         {.name = "--output", .shortName = "-o", .value = "FILE", .required = true},
         {.name = "--loops", .value = "N", .low = 1, .high = 100},
         {.name = "--json"},
     },
+    // clang-format on
     .arguments = {"SONG", "OUT"},
     .required = 1,
 };
@@ -94,6 +96,7 @@ TEST(CommandLine, ReadsListsOfWholeNumbers)
         const char* text;
         std::string read; // the numbers, or "bad 'ITEM'"
     };
+    // clang-format off
     const Case cases[] = {
         {"0,3", "0 3"},
         {"3,0,3", "3 0 3"}, // as given: order and repeats are the caller's to judge
@@ -108,6 +111,7 @@ TEST(CommandLine, ReadsListsOfWholeNumbers)
         {"0x1", "bad '0x1'"},
         {"99999999999", "bad '99999999999'"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::vector<int32_t> numbers;
         std::string_view bad;

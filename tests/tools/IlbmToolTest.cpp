@@ -24,7 +24,8 @@ TEST(IlbmTool, ToPngKeepsThePicturesOwnPalette)
     std::vector<uint8_t> pixels(32 * 4);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i * 5 + i / 32) % 16);
     std::vector<uint8_t> palette;
-    for (uint8_t i = 0; i < 16; ++i) palette.insert(palette.end(), {static_cast<uint8_t>(i * 16), 7, static_cast<uint8_t>(255 - i)});
+    for (uint8_t i = 0; i < 16; ++i)
+        palette.insert(palette.end(), {static_cast<uint8_t>(i * 16), 7, static_cast<uint8_t>(255 - i)});
     Bytes file;
     ASSERT_TRUE(WriteIlbm(pixels.data(), 32, 4, 4, palette, file));
     WriteBytes("pic.iff", file);

@@ -2,9 +2,9 @@
 // song's render in order, what is heard is the oldest buffer still queued
 // (with the last row begun by its end), also after a jump drops the queue,
 // and the song holds while the device is lost.  Single-threaded.
+#include "tools/zelk/PlayQueue.h"
 #include "tests/libzelk/ZelkHandle.h"
 #include "tests/support/ManualWaveDevice.h"
-#include "tools/zelk/PlayQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,8 @@ TEST(PlayQueue, HoldsWhileTheDeviceIsLostAndPlaysOnOnceReopened)
     device.Finish(PlayQueue::kBufferCount);
     queue.Refill();
     std::vector<uint8_t> played;
-    for (const std::vector<uint8_t>& buffer : device.Written()) played.insert(played.end(), buffer.begin(), buffer.end());
+    for (const std::vector<uint8_t>& buffer : device.Written())
+        played.insert(played.end(), buffer.begin(), buffer.end());
     constexpr int64_t kBuffers = 2 + 2 * PlayQueue::kBufferCount;
     EXPECT_TRUE(played == LittleEndian(RenderAll<int16_t>(reference.get(), 1, kBuffers * PlayQueue::kBufferFrames)));
 }

@@ -71,11 +71,14 @@ std::string ExpectedSamples(const SongBuilder& song, int subsong, int buffers, b
     ReferenceMixer mixer;
     mixer.interpolate = interpolate;
     const int m = song.tickRateMultiplier == 0 ? 1 : song.tickRateMultiplier;
-    auto read = [&](VoiceRecord (&records)[4]) {
-        for (int n = 0; n < 4; ++n) records[n] = VoiceRecord{replayer.out[n].volume, replayer.out[n].period, replayer.out[n].wave};
+    auto read = [&](VoiceRecord(&records)[4]) {
+        for (int n = 0; n < 4; ++n)
+            records[n] = VoiceRecord{replayer.out[n].volume, replayer.out[n].period, replayer.out[n].wave};
     };
     std::vector<int16_t> samples(static_cast<size_t>(buffers) * 1764);
-    for (int b = 0; b < buffers; ++b) mixer.RenderBuffer16(m, [&] { replayer.Tick(); }, read, samples.data() + b * 1764);
+    for (int b = 0; b < buffers; ++b)
+        mixer.RenderBuffer16(
+            m, [&] { replayer.Tick(); }, read, samples.data() + b * 1764);
     std::string little;
     for (const int16_t sample : samples) {
         little += static_cast<char>(static_cast<uint16_t>(sample) & 0xFF);

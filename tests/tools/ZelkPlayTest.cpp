@@ -14,8 +14,8 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -109,7 +109,8 @@ private:
 std::string PlayScript(const std::string& arguments)
 {
     return "trap true INT\n"
-           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=stream.raw " + kPlay + arguments +
+           "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=stream.raw " +
+           kPlay + arguments +
            "\n"
            "echo \"exit $?\"\n"
            "echo terminal: $(stty -a | tr ' ;' '\\n\\n' | grep -x -E -- '-?(isig|icanon|echo)')\n"
@@ -191,8 +192,8 @@ TEST(ZelkPlayView, ShowsTheSongAndTheKeysMutePauseMoveAndQuit)
     TmuxPane pane("sh run.sh", folder.Root());
     ASSERT_TRUE(pane.WaitFor("position 00/02")) << pane.Screen();
     const std::string screen = pane.Screen();
-    for (const char* shown : {"Example", "(example.zsrc)", "| 1  track 1", "| 2  track 2", "| 3  track 3",
-                              "| 4  track 4", "C-2 Bass"}) {
+    for (const char* shown :
+         {"Example", "(example.zsrc)", "| 1  track 1", "| 2  track 2", "| 3  track 3", "| 4  track 4", "C-2 Bass"}) {
         EXPECT_NE(screen.find(shown), std::string::npos) << shown << " in\n" << screen;
     }
 

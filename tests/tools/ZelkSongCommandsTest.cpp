@@ -31,7 +31,8 @@ TEST(ZelkSongCommands, ExampleCompilesAndComesBackThroughDecompile)
     EXPECT_EQ(folder.Read("a.zlk").substr(0, 3), "ZLK");
     // The build compiled the same source with zt_compile_song.
     std::ifstream built(ZT_EXAMPLE_SONG_FILE, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()), folder.Read("a.zlk"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(built), std::istreambuf_iterator<char>()),
+              folder.Read("a.zlk"));
 }
 
 TEST(ZelkSongCommands, SourceErrorNamesThePlaceAndWritesNothing)
@@ -59,8 +60,9 @@ TEST(ZelkSongCommands, WarnsWhenThePlayerWouldRefuseTheSong)
     for (const std::string& source : {std::string(), std::string("# only a comment\n"), "nametable 65535\n" + silent}) {
         folder.Write("a.zsrc", source);
         EXPECT_EQ(RunZelk("compile a.zsrc -o a.zlk"), 0) << source;
-        EXPECT_NE(folder.Read("stderr.txt").find("a.zsrc: warning: the player refuses this song: not a playable song: "),
-                  std::string::npos)
+        EXPECT_NE(
+            folder.Read("stderr.txt").find("a.zsrc: warning: the player refuses this song: not a playable song: "),
+            std::string::npos)
             << source << folder.Read("stderr.txt");
     }
     folder.Write("a.zsrc", silent);

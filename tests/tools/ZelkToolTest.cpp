@@ -27,7 +27,8 @@ TEST(ZelkToolTest, EveryCommandPrintsItsUsage)
         for (const char* help : {" --help", " x -h"}) {
             const ToolResult result = RunTool(tool + command.substr(4) + help);
             EXPECT_EQ(result.status, 0) << command << help << ": " << result.output;
-            EXPECT_EQ(result.output.rfind("usage: " + command + " ", 0), 0u) << command << help << ": " << result.output;
+            EXPECT_EQ(result.output.rfind("usage: " + command + " ", 0), 0u)
+                << command << help << ": " << result.output;
         }
     }
 }
@@ -37,9 +38,9 @@ TEST(ZelkToolTest, AFailedWriteToStandardOutputFailsTheRun)
     TempFolder folder;
     folder.Write("a.zsrc", "steps 4\npositions\n  00: 0 0 0 0\n");
     ASSERT_EQ(RunTool(kZelk + " compile a.zsrc -o a.zlk").status, 0);
-    for (const std::string& command : {kZelk + " --help", kZelk + " info a.zlk", kZelk + " info --json a.zlk",
-                                       kZelk + " decompile a.zlk", kZelk + " render a.zlk -o - --format wav --seconds 1",
-                                       kIlbm + " --help"}) {
+    for (const std::string& command :
+         {kZelk + " --help", kZelk + " info a.zlk", kZelk + " info --json a.zlk", kZelk + " decompile a.zlk",
+          kZelk + " render a.zlk -o - --format wav --seconds 1", kIlbm + " --help"}) {
         const ToolResult result = RunTool("{ " + command + " >/dev/full; }");
         EXPECT_EQ(result.status, 1) << command;
         const std::string error = ": cannot write standard output: No space left on device";
@@ -89,9 +90,9 @@ TEST(ZelkToolTest, ADirectoryAsInputFailsWithAMessage)
 {
     TempFolder folder;
     std::filesystem::create_directory("dir");
-    for (const std::string& command : {kZelk + " compile dir -o x.zlk", kZelk + " decompile dir",
-                                       kZelk + " info dir", kZelk + " render dir -o x.wav", kIlbm + " info dir",
-                                       kIlbm + " topng dir x.png"}) {
+    for (const std::string& command :
+         {kZelk + " compile dir -o x.zlk", kZelk + " decompile dir", kZelk + " info dir",
+          kZelk + " render dir -o x.wav", kIlbm + " info dir", kIlbm + " topng dir x.png"}) {
         const ToolResult result = RunTool(command);
         EXPECT_EQ(result.status, 1) << command;
         EXPECT_NE(result.output.find("dir: Is a directory"), std::string::npos) << command << ": " << result.output;
@@ -166,8 +167,8 @@ TEST(ZelkToolTest, InfoBoundsTheMeasurementOfEndlessSubsongs)
     TempFolder folder;
     std::string starts;
     for (int i = 0; i < 254; ++i) starts += " 0";
-    folder.Write("endless.zsrc",
-                 "multiplier 7\nsteps 4\nsubsongs" + starts + "\ntrack 1\n  00: --- --- F00\npositions\n  00: 1 0 0 0\n");
+    folder.Write("endless.zsrc", "multiplier 7\nsteps 4\nsubsongs" + starts +
+                                     "\ntrack 1\n  00: --- --- F00\npositions\n  00: 1 0 0 0\n");
     ASSERT_EQ(RunTool(kZelk + " compile endless.zsrc -o endless.zlk").status, 0);
     const ToolResult text = RunTool(kZelk + " info endless.zlk");
     EXPECT_EQ(text.status, 0);

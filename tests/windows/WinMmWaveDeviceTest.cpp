@@ -54,7 +54,7 @@ TEST_F(WinMmWaveDeviceTest, PlayedBuffersAreMarkedDoneAndReleased)
         ASSERT_TRUE(device.Write(buffer.header));
         EXPECT_FALSE(buffer.header.Done());
     }
-    EXPECT_FALSE(device.Lost()); // a device that plays is neither lost
+    EXPECT_FALSE(device.Lost());   // a device that plays is neither lost
     EXPECT_FALSE(device.Reopen()); // nor replaced
     ASSERT_TRUE(AllDoneWithin(device, buffers, std::chrono::seconds(5)));
     for (Buffer& buffer : buffers) {

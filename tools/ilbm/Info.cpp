@@ -35,8 +35,8 @@ std::string Printable(const uint8_t* id)
 
 void PrintHeader(const BitmapHeader& h)
 {
-    std::printf("header: %u x %u, %u planes, masking %u, compression %u (%s)\n", h.Width, h.Height, h.Planes,
-                h.Masking, h.Compression, h.Compression == 0 ? "none" : "ByteRun1");
+    std::printf("header: %u x %u, %u planes, masking %u, compression %u (%s)\n", h.Width, h.Height, h.Planes, h.Masking,
+                h.Compression, h.Compression == 0 ? "none" : "ByteRun1");
     std::printf("        position %d,%d, transparent colour %u, aspect %u:%u, page %d x %d\n", h.X, h.Y,
                 h.TransparentColour, h.XAspect, h.YAspect, h.PageWidth, h.PageHeight);
 }

@@ -30,7 +30,7 @@ struct KeyRelease {
 };
 
 struct Options {
-    std::vector<int32_t> frames; // sorted, each once
+    std::vector<int32_t> frames;  // sorted, each once
     std::vector<KeyRelease> keys; // by frame; those of one frame in the order given
     std::string folder;
 };
@@ -52,12 +52,14 @@ const CommandSyntax kSyntax{
              "                  three files zelk disk build writes\n"
              "  -o DIR          the folder for the pictures (created when missing)\n"
              "  -h, --help      show this text",
+    // clang-format off
     .options = {
         {.name = "--frames", .value = "LIST", .required = true},
         {.name = "--keys", .value = "LIST"},
         {.name = "--disk", .value = "FILE"},
         {.name = "-o", .value = "DIR", .required = true},
     },
+    // clang-format on
 };
 
 bool ParseFrame(std::string_view text, int32_t& frame)

@@ -1,9 +1,9 @@
 // zelk decompile: a song file into song source, which compiles back to the
 // same bytes.
-#include "tools/AtomicFile.h"
-#include "tools/CommandLine.h"
 #include "song/SongBytes.h"
 #include "song/SongDecompiler.h"
+#include "tools/AtomicFile.h"
+#include "tools/CommandLine.h"
 #include "tools/zelk/Commands.h"
 #include "tools/zelk/SongInput.h"
 

@@ -157,8 +157,8 @@ int RunCheck(int argc, char** argv)
         PrintProblems(problems);
         return 1;
     }
-    std::printf("%s: the disk \"%s\" can be made (%s, %s.exe, %s.html)\n", line.Argument(0).c_str(),
-                disk.name.c_str(), disk.fileName.c_str(), disk.fileName.c_str(), disk.fileName.c_str());
+    std::printf("%s: the disk \"%s\" can be made (%s, %s.exe, %s.html)\n", line.Argument(0).c_str(), disk.name.c_str(),
+                disk.fileName.c_str(), disk.fileName.c_str(), disk.fileName.c_str());
     return 0;
 }
 
@@ -193,11 +193,13 @@ const CommandSyntax kBuildSyntax{
              "                   in DIR (default: installed beside this tool, in\n"
              "                   ../lib/zonatrak, or in the runtimes folder of its build)\n"
              "  -h, --help       show this text",
+    // clang-format off
     .options = {
         {.name = "-o", .value = "DIR", .required = true},
         {.name = "--only", .value = "LIST"},
         {.name = "--runtimes", .value = "DIR"},
     },
+    // clang-format on
     .arguments = {"DESCRIPTION"},
     .required = 1,
 };
@@ -294,8 +296,8 @@ int RunBuild(int argc, char** argv)
             std::fprintf(stderr, "zelk: %s\n", error.c_str());
             return 1;
         }
-        OutputFile output{(fs::path(folder) / (disk.fileName + platforms[i]->suffix)).string(), {},
-                          platforms[i] == &kPlatforms[0]};
+        OutputFile output{
+            (fs::path(folder) / (disk.fileName + platforms[i]->suffix)).string(), {}, platforms[i] == &kPlatforms[0]};
         bool made = false;
         if (platforms[i] == &kPlatforms[2]) {
             std::string page;
@@ -322,12 +324,12 @@ int RunBuild(int argc, char** argv)
 }
 
 const ToolCommand kDiskCommands[] = {
-    {"init", "init DIR                     write our disk as a description beside its songs and pictures",
-     &RunInit},
+    {"init", "init DIR                     write our disk as a description beside its songs and pictures", &RunInit},
     {"check", "check DESCRIPTION            say whether the description makes a disk, and every reason why not",
      &RunCheck},
-    {"build", "build DESCRIPTION -o DIR [--only LIST] [--runtimes DIR]\n"
-              "                               write the disk for Linux, Windows and the web",
+    {"build",
+     "build DESCRIPTION -o DIR [--only LIST] [--runtimes DIR]\n"
+     "                               write the disk for Linux, Windows and the web",
      &RunBuild},
 };
 

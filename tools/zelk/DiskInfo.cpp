@@ -81,8 +81,8 @@ void PrintText(const std::string& path, size_t size, const std::string& name, co
         } else if (song.name.empty() && song.passSeconds < 0) {
             std::printf(" %s: not a song the player takes\n", song.item.c_str());
         } else if (song.passSeconds >= 0) {
-            std::printf(" %s %s, one pass %.2f s\n", song.item.c_str(), EscapeText(song.name, TextEscape::Quoted).c_str(),
-                        song.passSeconds);
+            std::printf(" %s %s, one pass %.2f s\n", song.item.c_str(),
+                        EscapeText(song.name, TextEscape::Quoted).c_str(), song.passSeconds);
         } else {
             std::printf(" %s %s, does not end\n", song.item.c_str(), EscapeText(song.name, TextEscape::Quoted).c_str());
         }
@@ -92,8 +92,8 @@ void PrintText(const std::string& path, size_t size, const std::string& name, co
 void PrintJson(const std::string& path, size_t size, const std::string& name, const std::vector<DiskItemView>& items,
                const std::vector<DiskSong>& songs)
 {
-    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n  \"disk\": %s,\n  \"items\": [", EscapeText(path, TextEscape::Json).c_str(),
-                size, EscapeText(name, TextEscape::Json).c_str());
+    std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n  \"disk\": %s,\n  \"items\": [",
+                EscapeText(path, TextEscape::Json).c_str(), size, EscapeText(name, TextEscape::Json).c_str());
     for (size_t i = 0; i < items.size(); ++i) {
         std::printf("%s{\"name\": \"%s\", \"size\": %u}", i > 0 ? ", " : "", items[i].name.c_str(), items[i].size);
     }
@@ -126,7 +126,8 @@ int PrintDiskInfo(const std::string& path, const std::vector<uint8_t>& file, boo
     }
     ScreenTexts texts;
     const DiskItemView* textsItem = FindItem(items, kScreenTextsItem);
-    if (textsItem) error = ParseScreenTexts(std::string(reinterpret_cast<const char*>(textsItem->data), textsItem->size), texts);
+    if (textsItem)
+        error = ParseScreenTexts(std::string(reinterpret_cast<const char*>(textsItem->data), textsItem->size), texts);
     if (!textsItem || !error.empty()) {
         std::fprintf(stderr, "zelk: %s: its texts cannot be read%s%s\n", path.c_str(), error.empty() ? "" : ": ",
                      error.c_str());

@@ -49,7 +49,8 @@ std::vector<Subsong> MeasureSubsongs(zelk_song* song, int32_t count)
     std::vector<zelk_pass> passes(static_cast<size_t>(count));
     const int measured = zelk_measure_subsongs(song, kMeasureTicks, passes.data(), count);
     std::vector<Subsong> subsongs;
-    for (int k = 0; k < measured; ++k) subsongs.push_back({zelk_subsong_start(song, k), passes[static_cast<size_t>(k)]});
+    for (int k = 0; k < measured; ++k)
+        subsongs.push_back({zelk_subsong_start(song, k), passes[static_cast<size_t>(k)]});
     return subsongs;
 }
 
@@ -79,7 +80,8 @@ void PrintText(const std::string& path, size_t size, const SongFacts& song)
     std::printf("name:              %s\n", EscapeText(song.name, TextEscape::Quoted).c_str());
     std::printf("version:           %d\n", info.format_version);
     std::printf("name table offset: %d\n", song.storage.name_table_offset);
-    std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second, info.ticks_per_second / 50);
+    std::printf("tick rate:         %d per second (multiplier %d)\n", info.ticks_per_second,
+                info.ticks_per_second / 50);
     std::printf("positions:         %d, restart at %d\n", info.position_count, info.restart_position);
     std::printf("tracks:            %d of %d steps%s\n", info.track_count, info.track_length,
                 song.storage.track_zero_stored ? "" : " (track 0 empty, not stored)");
@@ -102,8 +104,8 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
 {
     const zelk_info& info = song.info;
     std::printf("{\n  \"file\": %s,\n  \"size\": %zu,\n", EscapeText(path, TextEscape::Json).c_str(), size);
-    std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n", EscapeText(song.name, TextEscape::Json).c_str(),
-                info.format_version, song.storage.name_table_offset);
+    std::printf("  \"name\": %s,\n  \"version\": %d,\n  \"nameTableOffset\": %d,\n",
+                EscapeText(song.name, TextEscape::Json).c_str(), info.format_version, song.storage.name_table_offset);
     std::printf("  \"tickRateMultiplier\": %d,\n  \"ticksPerSecond\": %d,\n", info.ticks_per_second / 50,
                 info.ticks_per_second);
     std::printf("  \"positionCount\": %d,\n  \"restartPosition\": %d,\n", info.position_count, info.restart_position);
@@ -116,9 +118,10 @@ void PrintJson(const std::string& path, size_t size, const SongFacts& song)
     std::printf("],\n  \"subsongCount\": %d,\n  \"subsongs\": [\n", info.subsong_count - 1);
     for (size_t k = 0; k < song.subsongs.size(); ++k) {
         const Subsong& subsong = song.subsongs[k];
-        std::printf("    {\"index\": %zu, \"start\": %d, \"passSeconds\": %.3f, \"passTicks\": %lld, \"loops\": %s}%s\n",
-                    k, subsong.start, subsong.pass.seconds, subsong.pass.ticks, subsong.pass.ended ? "true" : "false",
-                    k + 1 < song.subsongs.size() ? "," : "");
+        std::printf(
+            "    {\"index\": %zu, \"start\": %d, \"passSeconds\": %.3f, \"passTicks\": %lld, \"loops\": %s}%s\n", k,
+            subsong.start, subsong.pass.seconds, subsong.pass.ticks, subsong.pass.ended ? "true" : "false",
+            k + 1 < song.subsongs.size() ? "," : "");
     }
     std::printf("  ]\n}\n");
 }

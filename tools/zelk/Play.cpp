@@ -115,7 +115,9 @@ public:
                 nextWatch = now + kWatchInterval;
                 switch (watch->Poll()) {
                 case FileWatch::Event::Saved: Reload(); break;
-                case FileWatch::Event::Deleted: Say(options.path + ": deleted; the version loaded plays on", true); break;
+                case FileWatch::Event::Deleted:
+                    Say(options.path + ": deleted; the version loaded plays on", true);
+                    break;
                 case FileWatch::Event::None: break;
                 }
             }
@@ -139,7 +141,8 @@ private:
         case PlayCommand::Quit: quit = true; break;
         case PlayCommand::Pause:
             paused = !paused;
-            if (paused) device.Pause(); else device.Restart();
+            if (paused) device.Pause();
+            else device.Restart();
             break;
         case PlayCommand::PreviousPosition: JumpTo(heard.position - 1); break;
         case PlayCommand::NextPosition: JumpTo(heard.position + 1); break;

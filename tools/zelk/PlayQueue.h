@@ -15,8 +15,8 @@
 
 // Where the song stood at the end of one buffer.
 struct HeardState {
-    uint64_t order = 0;       // 1, 2, ... in rendering order; 0 before any
-    int64_t startFrame = 0;   // frames of the subsong played before the buffer
+    uint64_t order = 0;        // 1, 2, ... in rendering order; 0 before any
+    int64_t startFrame = 0;    // frames of the subsong played before the buffer
     int position = 0, row = 0; // the row heard at its end: the last one begun by then
     zelk_playback playback{};  // the subsong, the speed, the passes
     int volume[ZELK_VOICES] = {};

@@ -53,6 +53,7 @@ const CommandSyntax kSyntax{
              "  --solo LIST     only these voices\n"
              "  --stems         one file per voice that sounds, OUT with .voiceN before\n"
              "                  its extension",
+    // clang-format off
     .options = {
         {.name = "--output", .shortName = "-o", .value = "OUT", .required = true},
         {.name = "--format", .value = "F"},
@@ -70,6 +71,7 @@ const CommandSyntax kSyntax{
         {.name = "--solo", .value = "LIST"},
         {.name = "--stems"},
     },
+    // clang-format on
     .arguments = {"SONG.zlk"},
     .required = 1,
 };
@@ -77,12 +79,12 @@ const CommandSyntax kSyntax{
 struct RenderOptions {
     std::string songPath, outPath;
     const SoundFormat* format = nullptr;
-    double seconds = 0;      // 0: whole passes
-    int32_t loops = 0;       // 0: not given (one pass)
+    double seconds = 0; // 0: whole passes
+    int32_t loops = 0;  // 0: not given (one pass)
     int32_t subsong = 0;
     int32_t fromPosition = -1; // -1: the subsong's start
     int32_t fromRow = 0;
-    int32_t rate = 0;        // 0: the format's default
+    int32_t rate = 0; // 0: the format's default
     bool stereo = false;
     int32_t separation = -1; // -1: not given
     bool floatSamples = false;
@@ -142,8 +144,8 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
                                   options.seconds <= 0 || options.seconds > kMaxSeconds)) {
         return wants("--seconds", "a number above 0 and at most 43200");
     }
-    if (line.Has("--fade") && (!ParseNumber(line.Value("--fade").c_str(), options.fade) || options.fade <= 0 ||
-                               options.fade > kMaxSeconds)) {
+    if (line.Has("--fade") &&
+        (!ParseNumber(line.Value("--fade").c_str(), options.fade) || options.fade <= 0 || options.fade > kMaxSeconds)) {
         return wants("--fade", "a number of seconds above 0");
     }
     uint32_t mute = 0, solo = 0;
@@ -171,8 +173,10 @@ std::optional<int> ParseOptions(int argc, char** argv, RenderOptions& options)
     if (options.seconds > 0 && options.loops > 0) return Refuse("--seconds and --loops exclude each other");
     if (options.separation >= 0 && !options.stereo) return Refuse("--separation needs --stereo");
     if (options.muted == 15u) return Refuse("every voice is muted: there is nothing to write");
-    if (options.stems && options.outPath == "-") return Refuse("--stems writes one file per voice: it needs OUT, not -");
-    if (options.rate == 0) options.rate = std::strcmp(options.format->name, "opus") == 0 ? 48000 : ZELK_DEFAULT_SAMPLE_RATE;
+    if (options.stems && options.outPath == "-")
+        return Refuse("--stems writes one file per voice: it needs OUT, not -");
+    if (options.rate == 0)
+        options.rate = std::strcmp(options.format->name, "opus") == 0 ? 48000 : ZELK_DEFAULT_SAMPLE_RATE;
     return std::nullopt;
 }
 
@@ -245,14 +249,14 @@ int RunRender(int argc, char** argv)
                       std::to_string(options.subsong));
     }
     if (options.fromPosition >= info.position_count || options.fromRow >= info.track_length) {
-        return Refuse(options.songPath + " has positions 0.." + std::to_string(info.position_count - 1) + " and rows 0.." +
-                      std::to_string(info.track_length - 1) + ", not " + FromText(options));
+        return Refuse(options.songPath + " has positions 0.." + std::to_string(info.position_count - 1) +
+                      " and rows 0.." + std::to_string(info.track_length - 1) + ", not " + FromText(options));
     }
     const int32_t channels = options.stereo ? 2 : 1;
     const SoundSettings settings{options.format, options.rate, channels, options.floatSamples};
     const std::string refused = RefusedSettings(settings);
-    if (!refused.empty()) return Refuse(std::string(options.format->name) + " at " + std::to_string(options.rate) +
-                                        " Hz: " + refused);
+    if (!refused.empty())
+        return Refuse(std::string(options.format->name) + " at " + std::to_string(options.rate) + " Hz: " + refused);
 
     int64_t total;
     if (options.seconds > 0) {

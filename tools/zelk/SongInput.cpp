@@ -45,7 +45,8 @@ bool CompileSourceFile(const std::string& path, std::vector<uint8_t>& bytes)
 bool IsSongSourcePath(const std::string& path)
 {
     const std::string extension = ".zsrc";
-    return path.size() > extension.size() && path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
+    return path.size() > extension.size() &&
+           path.compare(path.size() - extension.size(), extension.size(), extension) == 0;
 }
 
 bool LoadSongOrSource(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,

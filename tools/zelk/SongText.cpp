@@ -31,9 +31,11 @@ void SongText::Build(const zelk_song* song, const std::string& path)
         for (int r = 0; r < info.track_length; ++r) {
             zelk_row row{};
             zelk_get_row(song, t, r, &row);
-            RowText& text = rows[static_cast<size_t>(t) * static_cast<size_t>(info.track_length) + static_cast<size_t>(r)];
+            RowText& text =
+                rows[static_cast<size_t>(t) * static_cast<size_t>(info.track_length) + static_cast<size_t>(r)];
             const std::string note = row.note ? NoteName(static_cast<uint8_t>(row.note)) : "---";
-            const std::string effect = EffectText(static_cast<uint8_t>(row.command), static_cast<uint8_t>(row.parameter));
+            const std::string effect =
+                EffectText(static_cast<uint8_t>(row.command), static_cast<uint8_t>(row.parameter));
             std::strncpy(text.note, note.c_str(), sizeof text.note - 1);
             std::strncpy(text.effect, effect.c_str(), sizeof text.effect - 1);
             text.instrument = row.instrument;

@@ -53,9 +53,18 @@ struct NullFile {
     sf_count_t position = 0;
 };
 
-sf_count_t NullLength(void* file) { return static_cast<NullFile*>(file)->length; }
-sf_count_t NullTell(void* file) { return static_cast<NullFile*>(file)->position; }
-sf_count_t NullReadInto(void*, sf_count_t, void*) { return 0; }
+sf_count_t NullLength(void* file)
+{
+    return static_cast<NullFile*>(file)->length;
+}
+sf_count_t NullTell(void* file)
+{
+    return static_cast<NullFile*>(file)->position;
+}
+sf_count_t NullReadInto(void*, sf_count_t, void*)
+{
+    return 0;
+}
 
 sf_count_t NullSeek(sf_count_t offset, int whence, void* user)
 {
@@ -88,7 +97,8 @@ const SoundFormat* FormatOfPath(const std::string& path)
     const std::string lower = Lower(path);
     for (const SoundFormat& format : kFormats) {
         const size_t length = std::strlen(format.extension);
-        if (lower.size() > length && lower.compare(lower.size() - length, length, format.extension) == 0) return &format;
+        if (lower.size() > length && lower.compare(lower.size() - length, length, format.extension) == 0)
+            return &format;
     }
     return nullptr;
 }
@@ -103,7 +113,8 @@ std::string SoundFormatNames()
 std::string RefusedSettings(const SoundSettings& settings)
 {
     const SoundFormat& format = *settings.format;
-    if (settings.floatSamples && !format.takesFloat) return std::string(format.name) + " holds integer samples, not floats";
+    if (settings.floatSamples && !format.takesFloat)
+        return std::string(format.name) + " holds integer samples, not floats";
     if (format.rates) {
         std::string rates;
         bool known = false;
@@ -131,7 +142,8 @@ bool CopyFile(const std::string& from, const std::string& to)
     bool copied = out != nullptr;
     char chunk[65536];
     size_t got;
-    while (copied && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) copied = std::fwrite(chunk, 1, got, out) == got;
+    while (copied && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        copied = std::fwrite(chunk, 1, got, out) == got;
     copied = copied && !std::ferror(in);
     if (out && (out == stdout ? std::fflush(out) : std::fclose(out)) != 0) copied = false;
     if (in) std::fclose(in);
@@ -149,7 +161,8 @@ SoundFileWriter::~SoundFileWriter()
 
 bool SoundFileWriter::Fail(const std::string& reason)
 {
-    std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_ == "-" ? "standard output" : path_.c_str(), reason.c_str());
+    std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_ == "-" ? "standard output" : path_.c_str(),
+                 reason.c_str());
     if (file_) sf_close(file_);
     file_ = nullptr;
     std::remove(temporary_.c_str());
@@ -166,7 +179,8 @@ bool SoundFileWriter::Open(const std::string& path, const SoundSettings& setting
     straight_ = StraightTarget(path);
     target_ = ReplacedFile(path);
     const char* const folder = std::getenv("TMPDIR");
-    temporary_ = CreateTemporaryBeside(straight_.empty() ? target_ : std::string(folder ? folder : "/tmp") + "/zelk-render");
+    temporary_ =
+        CreateTemporaryBeside(straight_.empty() ? target_ : std::string(folder ? folder : "/tmp") + "/zelk-render");
     if (temporary_.empty()) {
         std::fprintf(stderr, "zelk: cannot write %s: %s\n", path_.c_str(), std::strerror(errno));
         return false;

@@ -14,8 +14,8 @@ struct SoundFormat {
     const char* extension; // with its dot
     int major;             // libsndfile's container and codec
     bool lossless;
-    bool takesFloat;       // can hold float samples as they are
-    const int32_t* rates;  // the sample rates it takes, ending in 0; null: any
+    bool takesFloat;      // can hold float samples as they are
+    const int32_t* rates; // the sample rates it takes, ending in 0; null: any
 };
 
 // The format named name; null when there is none.

@@ -146,7 +146,7 @@ void TrackerView::DrawTitle(int y, const ViewState& state)
 
     const Place place = PlaceIn(song, *state.heard);
     const int n = Format(text, sizeof text, "interpolation %s  subsong %d/%d%s", state.interpolate ? "on" : "off",
-                                place.subsong, song.Info().subsong_count - 1, state.paused ? "  PAUSED" : "");
+                         place.subsong, song.Info().subsong_count - 1, state.paused ? "  PAUSED" : "");
     Put(y, std::max(COLS - n, 0), text);
 }
 
@@ -161,9 +161,9 @@ void TrackerView::DrawStatus(int y, const ViewState& state)
     const int rowDigits = Digits(info.track_length - 1);
     char text[kMaxWidth];
     Format(text, sizeof text, "%02lld:%02lld / %02lld:%02lld  position %0*d/%0*d  row %0*d/%0*d  speed %d  %d ticks/s",
-                  elapsed / 60, elapsed % 60, pass / 60, pass % 60, positionDigits, place.position, positionDigits,
-                  info.position_count - 1, rowDigits, place.row, rowDigits, info.track_length - 1,
-                  state.heard->playback.speed, info.ticks_per_second);
+           elapsed / 60, elapsed % 60, pass / 60, pass % 60, positionDigits, place.position, positionDigits,
+           info.position_count - 1, rowDigits, place.row, rowDigits, info.track_length - 1, state.heard->playback.speed,
+           info.ticks_per_second);
     Put(y, 0, text);
 }
 
@@ -195,9 +195,11 @@ int TrackerView::DrawMessage(int y, const ViewState& state)
     if (!state.message || state.message->empty()) return y + 1;
     const std::string& message = *state.message;
     const int width = std::max(std::min(COLS, kMaxWidth), 1);
-    const int lines = std::min(static_cast<int>((message.size() + static_cast<size_t>(width) - 1) / static_cast<size_t>(width)), 3);
+    const int lines =
+        std::min(static_cast<int>((message.size() + static_cast<size_t>(width) - 1) / static_cast<size_t>(width)), 3);
     if (state.messageIsError) attron(A_REVERSE);
-    for (int k = 0; k < lines; ++k) Put(y + k, 0, message.c_str() + static_cast<size_t>(k) * static_cast<size_t>(width), width);
+    for (int k = 0; k < lines; ++k)
+        Put(y + k, 0, message.c_str() + static_cast<size_t>(k) * static_cast<size_t>(width), width);
     if (state.messageIsError) attroff(A_REVERSE);
     return y + lines;
 }
