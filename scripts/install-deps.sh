@@ -47,6 +47,8 @@ if [ "$mode" = test ]; then
 fi
 if [ "$mode" = test ]; then
   packages+=(clang libclang-rt-14-dev netpbm "${x_packages[@]}" imagemagick)
+  # The form of the C and C++ code, checked by scripts/format.sh --check.
+  packages+=(clang-format)
   # A window manager, for the picture's place on a managed screen.
   packages+=(openbox)
   # zelk play's terminal view, driven in a terminal multiplexer.

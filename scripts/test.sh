@@ -36,6 +36,13 @@ run_ctest() {
   fi
 }
 
+echo "== the code's form (.clang-format)"
+if scripts/format.sh --check; then
+  passed=$((passed + 1)); summary+=("format: every C and C++ file as .clang-format gives it")
+else
+  failed=$((failed + 1)); summary+=("format: FAILED (scripts/format.sh formats the files listed)")
+fi
+
 echo "== plain build"
 scripts/build.sh build
 run_ctest build plain
