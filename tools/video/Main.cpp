@@ -290,6 +290,13 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
 }
 
+// The suppressions used are not reported: off a terminal the program writes
+// nothing but errors.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
 int main(int argc, char** argv)
 {
     VideoOptions options;
