@@ -9,8 +9,8 @@ import { join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launchChromium } from './chromium.js';
 import { serveSite } from './serve.js';
-import { noPage, startProgram } from './program.js';
-import { Wasi } from './wasi.js';
+import { noPage, startProgram } from '../program.js';
+import { Wasi } from '../wasi.js';
 
 const site = resolve(process.argv[2] ?? join(import.meta.dirname, '../../build-web/site'));
 const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
