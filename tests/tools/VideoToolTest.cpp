@@ -453,5 +453,7 @@ TEST_F(VideoTool, InterruptedLeavesNoFile)
 // Under LeakSanitizer: what GLib and GStreamer keep for the whole process.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+    // libsrt keeps a little from its start when GStreamer loads the SRT
+    // plugin in the process, as it does while it rebuilds its registry.
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\nleak:libsrt-gnutls.so\n";
 }

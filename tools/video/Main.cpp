@@ -287,7 +287,9 @@ std::string TitleOf(const VideoOptions& options, const zelk_song* song)
 // end; what this program allocates is still checked.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
+    // libsrt keeps a little from its start when GStreamer loads the SRT
+    // plugin in the process, as it does while it rebuilds its registry.
+    return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\nleak:libsrt-gnutls.so\n";
 }
 
 // The suppressions used are not reported: off a terminal the program writes
