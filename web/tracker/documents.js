@@ -92,12 +92,14 @@ export function beginDocument(name, { keptAtOnce = true } = {}) {
   store?.claim(id);
 }
 
-// After the song was opened into the document: a new song waits for its
-// first change before it is kept.
+// After the song was opened into the document: it is kept at once, before
+// anything else can be opened over it; a new song waits for its first
+// change.
 export function documentOpened() {
   const current = state.document;
   if (current?.unchanged === -1) current.unchanged = doc().changes;
   current.seen = doc().changes;
+  storeSession();
 }
 
 function record(current) {
